@@ -1,0 +1,120 @@
+// Loading a source file into the buffer and writing the converted text out.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "src_context.h"
+
+namespace {
+
+// The doubled size must fit the record's 32-bit signed capacity.
+constexpr long kMaxSrcSize = INT32_MAX / 2;
+
+void setDestPath(const char* path)
+{
+    const char* lastDot = std::strrchr(path, '.');
+    if (lastDot == nullptr)
+        abortApp("readSrcFile(): there is no dot in source file's path.");
+    const size_t keep = static_cast<size_t>(lastDot - path) + 1;
+    if (keep + 1 >= kMaxPathChars)
+        abortApp("readSrcFile(): length of the destination path is too long (%d characters).",
+                 static_cast<int>(keep + 1));
+    std::memcpy(srcContext.destPath, path, keep);
+    srcContext.destPath[keep] = 'c';
+    srcContext.destPath[keep + 1] = '\0';
+}
+
+int32_t measureSrcFile(FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        abortApp("readSrcFile(): can't find end of the source file.");
+    const long size = std::ftell(file);
+    if (size == -1)
+        abortApp("readSrcFile(): can't calculate the size of the source file.");
+    if (size > kMaxSrcSize) {
+        const std::string bytes = std::to_string(size);
+        abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
+                 "converted.",
+                 bytes.c_str(), static_cast<int>(kMaxSrcSize));
+    }
+    std::rewind(file);
+    return static_cast<int32_t>(size);
+}
+
+}  // namespace
+
+void readSrcFile(const char* path)
+{
+    srcContext.srcPath = path;
+    const size_t pathChars = std::strlen(path);
+    if (pathChars >= kMaxPathChars)
+        abortApp("readSrcFile(): length of the source file's path is too long (%d characters).",
+                 static_cast<int>(pathChars));
+    setDestPath(path);
+
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        abortApp("readSrcFile(): can't open the source file.");
+    srcContext.srcSize = measureSrcFile(file);
+
+    const int32_t capacity = srcContext.srcSize * 2;
+    srcContext.buffer =
+        capacity == 0 ? nullptr : static_cast<char*>(std::calloc(static_cast<size_t>(capacity), 1));
+    if (srcContext.buffer == nullptr)
+        abortApp("readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.", capacity);
+    srcContext.bufferSize = capacity;
+
+    const auto items = static_cast<size_t>(srcContext.srcSize);
+    if (std::fread(srcContext.buffer, 1, items, file) != items)
+        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    std::fclose(file);
+    bcRewind();
+}
+
+void writeModFile()
+{
+    FILE* file = std::fopen(srcContext.destPath, "w");
+    if (file == nullptr)
+        abortApp("writeModFile(): can't open the destination path for writing (%s).",
+                 srcContext.destPath);
+    const size_t length = std::strlen(srcContext.buffer);
+    const bool written = std::fwrite(srcContext.buffer, 1, length, file) == length;
+    // A full disk often shows only when the stream is flushed at the close.
+    if (std::fclose(file) != 0 || !written)
+        abortApp("writeModFile(): can't write the buffer to the destination path (%s).",
+                 srcContext.destPath);
+}
+
+void resetSrcContext()
+{
+    std::free(srcContext.buffer);
+    srcContext = SrcContext{};
+}
+
+void growBuffer(int64_t neededSize, const char* failMessage)
+{
+    if (neededSize <= srcContext.bufferSize)
+        return;
+    char* const base = srcContext.buffer;
+    auto offsetOf = [base](const char* pointer) { return pointer == nullptr ? -1 : pointer - base; };
+    const ptrdiff_t cursorAt = offsetOf(srcContext.cursor);
+    const ptrdiff_t startAt = offsetOf(srcContext.consStart);
+    const ptrdiff_t endAt = offsetOf(srcContext.consEnd);
+
+    char* grown = neededSize > INT32_MAX
+                      ? nullptr
+                      : static_cast<char*>(std::realloc(base, static_cast<size_t>(neededSize)));
+    if (grown == nullptr)
+        abortApp(failMessage);
+    std::memset(grown + srcContext.bufferSize, 0,
+                static_cast<size_t>(neededSize - srcContext.bufferSize));
+    auto pointerAt = [grown](ptrdiff_t offset) { return offset < 0 ? nullptr : grown + offset; };
+    srcContext.buffer = grown;
+    srcContext.bufferSize = static_cast<int32_t>(neededSize);
+    srcContext.cursor = pointerAt(cursorAt);
+    srcContext.consStart = pointerAt(startAt);
+    srcContext.consEnd = pointerAt(endAt);
+}

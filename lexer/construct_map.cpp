@@ -1,0 +1,4 @@
+// The construct map dump.
+#include "src_context.h"
+
+void debugLangCons() {}

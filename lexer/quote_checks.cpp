@@ -1,0 +1,5 @@
+// The quoted literal checks.
+#include "src_context.h"
+
+void checkDoubleQuotes() {}
+void checkSingleQuotes() {}

@@ -1,0 +1,4 @@
+// The line comment pass.
+#include "src_context.h"
+
+void convertLineComments() {}

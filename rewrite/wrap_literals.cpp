@@ -1,0 +1,4 @@
+// The literal wrapping pass.
+#include "src_context.h"
+
+void wrapQuotedStrings() {}

@@ -1,0 +1,5 @@
+// quillet-lcmap: writes the construct map of each source file.
+int main()
+{
+    return 0;
+}
