@@ -1,4 +1,124 @@
-// The construct map dump.
+// The construct map dump: each character's construct number, laid out line by line like the text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
 #include "src_context.h"
 
-void debugLangCons() {}
+namespace {
+
+constexpr char kMapSuffix[] = "_lc_map.txt";
+constexpr size_t kMapSuffixChars = sizeof kMapSuffix - 1;
+
+// The longest entry: "\n", a 20-digit line number and ": ".
+constexpr size_t kMaxEntryChars = 24;
+constexpr size_t kChunkChars = 64 * 1024;
+
+struct MapFile {
+    FILE* stream;
+    const char* path;
+    size_t used;
+    char chunk[kChunkChars];
+};
+
+// The map file is gone or stopped taking bytes: close what is left, then report.
+[[noreturn]] void failWrite(MapFile& map)
+{
+    if (map.stream != nullptr)
+        std::fclose(map.stream);
+    map.stream = nullptr;
+    abortApp("debugLangCons(): can't write the debugging file (%s).", map.path);
+}
+
+void flushChunk(MapFile& map)
+{
+    if (map.used != 0 && std::fwrite(map.chunk, 1, map.used, map.stream) != map.used)
+        failWrite(map);
+    map.used = 0;
+}
+
+void appendChar(MapFile& map, char c)
+{
+    map.chunk[map.used++] = c;
+}
+
+void appendNumber(MapFile& map, int64_t number)
+{
+    char digits[20];
+    size_t count = 0;
+    uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (number < 0)
+        appendChar(map, '-');
+    while (count != 0)
+        appendChar(map, digits[--count]);
+}
+
+// Writes "%d " for a character with its construct, "\n%d: " with the next line's number for a line feed.
+void appendEntry(MapFile& map, bool lineFeed, int64_t nextLine)
+{
+    if (kChunkChars - map.used < kMaxEntryChars)
+        flushChunk(map);
+    if (lineFeed) {
+        appendChar(map, '\n');
+        appendNumber(map, nextLine);
+        appendChar(map, ':');
+    } else if (srcContext.langCons >= 0 && srcContext.langCons <= 9) {
+        appendChar(map, static_cast<char>('0' + srcContext.langCons));
+    } else {
+        appendNumber(map, srcContext.langCons);
+    }
+    appendChar(map, ' ');
+}
+
+// The source path cut before its last dot, with the suffix in place of the dot and what follows it.
+void buildMapPath(char (&mapPath)[kMaxPathChars])
+{
+    const char* srcPath = srcContext.srcPath == nullptr ? "" : srcContext.srcPath;
+    const char* lastDot = std::strrchr(srcPath, '.');
+    if (lastDot == nullptr)
+        abortApp("debugLangCons(): there is no dot in source file's path.");
+    const auto keep = static_cast<size_t>(lastDot - srcPath);
+    if (keep + kMapSuffixChars >= kMaxPathChars)
+        abortApp("debugLangCons(): length of the debugging file's path is too long (%d characters).",
+                 static_cast<int>(keep + kMapSuffixChars));
+    std::memcpy(mapPath, srcPath, keep);
+    std::memcpy(mapPath + keep, kMapSuffix, sizeof kMapSuffix);
+}
+
+}  // namespace
+
+void debugLangCons()
+{
+    if (srcContext.buffer == nullptr)
+        abortApp("debugLangCons(): the buffer is empty.");
+    char mapPath[kMaxPathChars];
+    buildMapPath(mapPath);
+
+    MapFile map;
+    map.stream = std::fopen(mapPath, "w");
+    map.path = mapPath;
+    if (map.stream == nullptr)
+        abortApp("debugLangCons(): can't open the debugging file (%s).", mapPath);
+
+    bcRewind();
+    std::memcpy(map.chunk, "1: ", 3);
+    map.used = 3;
+    int64_t line = 1;
+    for (; *srcContext.cursor != '\0'; ++srcContext.cursor) {
+        bcLocatePos();
+        const bool lineFeed = *srcContext.cursor == '\n';
+        line += lineFeed;
+        appendEntry(map, lineFeed, line);
+    }
+    flushChunk(map);
+    // A full disk often shows only when the stream is flushed at the close.
+    FILE* const stream = map.stream;
+    map.stream = nullptr;
+    if (std::fclose(stream) != 0)
+        failWrite(map);
+}
