@@ -1,4 +1,19 @@
 // The buffer cursor: which construct the character under the cursor belongs to.
-#include "src_context.h"
+#include "buffer_cursor.h"
 
-void bcLocatePos() {}
+void bcAbortInvalidPosition()
+{
+    switch (srcContext.langCons) {
+    case LC_LINE_COMMENT:
+        abortApp("bcLocatePos(): invalid cursor position in a single-line comment.");
+    case LC_BLOCK_COMMENT:
+        abortApp("bcLocatePos(): invalid cursor position in a multi-line comment.");
+    default:
+        abortApp("bcLocatePos(): invalid cursor position in a quoted string.");
+    }
+}
+
+void bcLocatePos()
+{
+    bcLocatePosInline();
+}
