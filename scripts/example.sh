@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds quillet and converts a copy of the bundled example, then shows the result.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+if [ ${#need[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "example: missing Debian packages: ${need[*]} (sudo apt-get install ${need[*]})" >&2
+        exit 1
+    fi
+    apt-get update -q </dev/null && apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
+fi
+
+cmake --preset release -DBUILD_TESTING=OFF >/dev/null
+cmake --build --preset release --target quillet >/dev/null
+
+work=build/example
+rm -rf "$work" && mkdir -p "$work"
+cp examples/greeting.cpp "$work/"
+cd "$work"
+echo "\$ quillet greeting.cpp"
+../release/bin/quillet greeting.cpp
+echo
+echo "\$ cat greeting.c   # written beside the copy in $work/"
+cat greeting.c
