@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every configuration and runs every test.
+# Installs what is missing, builds every configuration and runs every test:
+# native (g++), sanitizers (clang++), Windows under Wine, a short fuzz run,
+# the end-to-end table under Valgrind, and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 jobs=$(nproc)
-run_preset() {
-    echo "== $1"
-    cmake --preset "$1" >/dev/null
+step() { echo; echo "== $*"; }
+
+build_preset() {
+    cmake --preset "$1" -DBUILD_TESTING=ON >/dev/null
     cmake --build --preset "$1" -j "$jobs"
-    ctest --preset "$1" -j "$jobs"
 }
 
-run_preset release
-run_preset asan
+step "native release build (g++)"
+build_preset release
+ctest --preset release -j "$jobs"
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
+build_preset asan
+ctest --preset asan -j "$jobs"
+
+step "end-to-end table under Valgrind"
+QUILLET_E2E_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
+    ctest --preset release -L e2e -j "$jobs"
+
+if [ -x scripts/test-windows.sh ]; then
+    step "Windows build under Wine"
+    scripts/test-windows.sh
+fi
+
+step "fuzzing, briefly"
+scripts/fuzz.sh "${QUILLET_FUZZ_SECONDS:-60}"
+
+if [ -x scripts/test-package.sh ]; then
+    step "packages"
+    scripts/test-package.sh build/release build/windows
+fi
+
+echo
+echo "== all tests passed"
