@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "src_context.h"
+#include "test_support.h"
+
+using namespace std::literals;
+
+namespace {
+
+const std::string kInvalidChar =
+    "checkNonPrintChars(): There is an invalid character in input file. It is allowed only spaces, "
+    "horizontal tabulations, newlines and visible printable ASCII characters in the source code.";
+const std::string kBackslash =
+    "checkEscapedChars(): There is an escaped character outside of a comment or string. "
+    "Backslashes can be used for escaping only in comments and strings.";
+const std::string kTrailingBlank =
+    "checkExcessSpaces(): There is an redundant space character in the end of line.";
+const std::string kTwoSpaces = "checkExcessSpaces(): There is two consecutive spaces in the code.";
+
+void runPipelineChecks()
+{
+    checkNonPrintChars();
+    checkEscapedChars();
+    checkExcessSpaces();
+    checkDoubleQuotes();
+    checkSingleQuotes();
+}
+
+struct Refusal {
+    const char* name;
+    std::string_view text;
+    int at;    // offset of the character the cursor is left on
+    int line;
+    const std::string& message;
+};
+
+const Refusal kRefusals[] = {
+    {"carriage return", "x;\r\n", 2, 1, kInvalidChar},
+    {"form feed", "a;\n\fb;\n", 3, 2, kInvalidChar},
+    {"vertical tab", "a;\vb", 2, 1, kInvalidChar},
+    {"control character 1", "a;\n\x01", 3, 2, kInvalidChar},
+    {"delete inside a comment", "/* \x7f */", 3, 1, kInvalidChar},
+    {"high byte inside a comment", "// \x80\n", 3, 1, kInvalidChar},
+    {"high byte inside a literal", "x = \"\xe9\";", 5, 1, kInvalidChar},
+    {"byte 255 inside a literal", "c = '\xff';", 5, 1, kInvalidChar},
+    {"NUL inside the file", "a;\n\0b;\n"sv, 3, 2, kInvalidChar},
+    {"NUL as the last byte", "a;\nb;\n\0"sv, 6, 3, kInvalidChar},
+    {"NUL as the first byte", "\0x;"sv, 0, 1, kInvalidChar},
+    {"character set before earlier blanks and backslash", "a  b\\\n\x01;", 6, 2, kInvalidChar},
+    {"line continuation", "#define A \\\n\t1\n", 10, 1, kBackslash},
+    {"backslash after a closing quote", "x = \"a\"\\n;", 7, 1, kBackslash},
+    {"backslash after a line comment", "// a\n\\b", 5, 2, kBackslash},
+    {"backslash before earlier spaces", "x  = 1;\n\\", 8, 2, kBackslash},
+    {"space before a newline", "x; \n", 3, 1, kTrailingBlank},
+    {"tab before a newline", "x;\t\n", 3, 1, kTrailingBlank},
+    {"trailing blank on line 2", "x;\ny; \nz;\n", 6, 2, kTrailingBlank},
+    {"trailing blank in a line comment", "// a \n", 5, 1, kTrailingBlank},
+    {"trailing blank in a block comment", "/* a\t\n */", 5, 1, kTrailingBlank},
+    {"line of one space", " \n", 1, 1, kTrailingBlank},
+    {"blank after a closing quote", "x = \"a\" \n", 8, 1, kTrailingBlank},
+    {"two spaces in code", "x  = 1;", 1, 1, kTwoSpaces},
+    {"indented by two spaces", "  x;", 0, 1, kTwoSpaces},
+    {"two spaces in a block comment", "/* a  b */", 4, 1, kTwoSpaces},
+    {"two spaces at the end of the text", "x;  ", 2, 1, kTwoSpaces},
+    {"two spaces before a newline", "x;  \n", 2, 1, kTwoSpaces},
+    {"spaces before a later empty literal", "x = \"\";\ny  = 1;\n", 9, 2, kTwoSpaces},
+};
+
+const std::string_view kAccepted[] = {
+    "",
+    "\n",
+    "x;\n\ny;\n",
+    "x; ",
+    "\tx;\n\t\ty;\n",
+    "x\t\ty;\nx \ty;\nx\t y;\n",
+    "x = ~y;\n",
+    "x = \"a  b\";\n",
+    "x = \"a \nb\";\n",
+    "/* a \\ b */\n",
+    "// \\n\n",
+    "x = '\\n';\n",
+    "x;\n/* a \\",
+};
+
+}  // namespace
+
+TEST(CharChecks, RefuseEachRuleAtTheOffendingCharacter)
+{
+    for (const Refusal& row : kRefusals) {
+        SCOPED_TRACE(row.name);
+        loadText(row.text);
+        const AbortReport report = runCapturing(runPipelineChecks);
+        EXPECT_TRUE(report.aborted);
+        EXPECT_EQ(report.out, fileReport(1, "t.cpp", row.line, row.message));
+        EXPECT_EQ(report.err, "");
+        EXPECT_EQ(srcContext.cursor - srcContext.buffer, row.at);
+        unloadText();
+    }
+}
+
+TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
+{
+    void (*const checks[])() = {checkNonPrintChars, checkEscapedChars, checkExcessSpaces,
+                                checkDoubleQuotes, checkSingleQuotes};
+    for (const std::string_view text : kAccepted) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        loadText(text);
+        for (const auto check : checks) {
+            const AbortReport report = runCapturing(check);
+            EXPECT_FALSE(report.aborted) << report.out;
+            EXPECT_EQ(srcContext.cursor, srcContext.buffer);
+            EXPECT_EQ(srcContext.langCons, LC_CODE);
+            EXPECT_EQ(srcContext.consStart, nullptr);
+            EXPECT_EQ(srcContext.consEnd, nullptr);
+        }
+        EXPECT_EQ(bufferText(), text);
+        unloadText();
+    }
+}
