@@ -1,0 +1,56 @@
+# Manual pages and packages: a Debian package from a native build, a zip from the Windows
+# cross build. `cpack` in a build directory writes the package to <build>/packages.
+
+set(QUILLET_RELEASE_DATE 2026-12-22)
+
+# Manual pages: Linux only; Windows users get the executables alone. The pages are installed
+# compressed, as Debian expects them.
+if(NOT WIN32)
+    find_program(GZIP_PROGRAM gzip REQUIRED)
+    set(man_pages_gz)
+    foreach(page quillet quillet-lcmap yesbox)
+        set(page_out ${CMAKE_BINARY_DIR}/man/${page}.1)
+        configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${page_out} @ONLY)
+        add_custom_command(OUTPUT ${page_out}.gz
+                           COMMAND ${GZIP_PROGRAM} -9 -n -k -f ${page_out}
+                           DEPENDS ${page_out}
+                           COMMENT "Compressing manual page ${page}.1"
+                           VERBATIM)
+        list(APPEND man_pages_gz ${page_out}.gz)
+    endforeach()
+    add_custom_target(man_pages ALL DEPENDS ${man_pages_gz})
+    install(FILES ${man_pages_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+set(CPACK_PACKAGE_NAME quillet)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The quillet developers")
+set(CPACK_PACKAGE_CONTACT "The quillet developers <quillet-dev@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "checks C sources and converts their comments and literals")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_SYSTEM_NAME win64)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+    # The first line is the synopsis; the rest is the extended description.
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+        "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+quillet holds C source files against fixed rules on their characters, blanks
+and quoted literals, then rewrites each file that keeps them: line comments
+become block comments and literals are wrapped in the _T() text macro. The
+result goes to a file named after the source, ending in .c.
+.
+quillet-lcmap writes the construct map of a source file (code, comment or
+literal, for every character), and yesbox shows a box that says YES.")
+endif()
+
+include(CPack)
