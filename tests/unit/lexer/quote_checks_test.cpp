@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "src_context.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string kDoubleEmpty =
+    "checkDoubleQuotes(): There is an empty double-quoted string. It is not allowed to define a "
+    "string without any content.";
+const std::string kDoublePosition =
+    "checkDoubleQuotes(): There is a double-quoted string having non suitable position in the "
+    "source file.";
+const std::string kDoubleBefore =
+    "checkDoubleQuotes(): There is an invalid character before double-quoted string. It is allowed "
+    "only '(', '{', ' ' and '\\t' just before opening quotes.";
+const std::string kDoubleAfter =
+    "checkDoubleQuotes(): There is an invalid character after double-quoted string. It is allowed "
+    "only ',', ')', ';', '}', ' ' and '\\n' right after closing quotes.";
+const std::string kDoubleUnclosed =
+    "checkDoubleQuotes(): There is an opening double quotes without closing pair.";
+
+std::string doubleBadEscape(int code)
+{
+    return "checkDoubleQuotes(): There is a double-quoted string containing an invalid escaped "
+           "character (ASCII-code: " +
+           std::to_string(code) +
+           "). It is allowed only \"\\n\", \"\\t\" and \"\\\"\" escape sequences in the string.";
+}
+
+const std::string kSingleEmpty = "checkSingleQuotes(): there is an empty single quoted string.";
+const std::string kSingleNonPrintable =
+    "checkSingleQuotes(): there is a single quoted string containing a non-printable character.";
+const std::string kSingleTooMany =
+    "checkSingleQuotes(): there is a single quoted string containing too many characters.";
+const std::string kSingleTwoInvalid =
+    "checkSingleQuotes(): there is a single quoted string containing two invalid characters.";
+const std::string kSingleBadEscape =
+    "checkSingleQuotes(): there is a single quoted string containing an invalid escaped character.";
+const std::string kSinglePosition =
+    "checkSingleQuotes(): There is a single-quoted string having non suitable position in the "
+    "source file.";
+const std::string kSingleBefore =
+    "checkSingleQuotes(): There is an invalid character before single-quoted string. It is allowed "
+    "only '(', '{', ' ' and '\\t' just before opening quotes.";
+const std::string kSingleAfter =
+    "checkSingleQuotes(): There is an invalid character after single-quoted string. It is allowed "
+    "only ',', ')', ';', '}', ' ' and ':' right after closing quotes.";
+const std::string kSingleUnclosed =
+    "checkSingleQuotes(): there is an opening single quotes without closing pair.";
+
+void runPipelineChecks()
+{
+    checkNonPrintChars();
+    checkEscapedChars();
+    checkExcessSpaces();
+    checkDoubleQuotes();
+    checkSingleQuotes();
+}
+
+struct Refusal {
+    const char* name;
+    std::string_view text;
+    int at;    // offset of the character the cursor is left on
+    int line;
+    std::string message;
+};
+
+const Refusal kRefusals[] = {
+    {"empty double-quoted", "x = \"\";\n", 5, 1, kDoubleEmpty},
+    {"empty before position", "\"\";", 1, 1, kDoubleEmpty},
+    {"escaped r", "x = \"a\\rb\";", 6, 1, doubleBadEscape(114)},
+    {"two backslashes", "f(\"\\\\\");", 3, 1, doubleBadEscape(92)},
+    {"escaped 0 on the literal's second line", "f(\"a\nb\\0\");", 6, 2, doubleBadEscape(48)},
+    {"escaped single quote", "f(\"\\'\");", 3, 1, doubleBadEscape(39)},
+    {"escaped newline", "f(\"a\\\nb\");", 4, 1, doubleBadEscape(10)},
+    {"escape before position", "\"\\r\";", 1, 1, doubleBadEscape(114)},
+    {"double-quoted at the text start", "\"a\";", 0, 1, kDoublePosition},
+    {"double-quoted after an equals sign", "x =\"a\";", 3, 1, kDoubleBefore},
+    {"double-quoted at a line start", "f(\n\"a\");", 3, 2, kDoubleBefore},
+    {"double-quoted after a comma", "f(a,\"b\");", 4, 1, kDoubleBefore},
+    {"double-quoted before a plus", "x = \"a\"+b;", 6, 1, kDoubleAfter},
+    {"double-quoted before a colon", "case \"a\":", 7, 1, kDoubleAfter},
+    {"double-quoted before a tab", "x = \"a\"\t;", 6, 1, kDoubleAfter},
+    {"double-quoted closing the text", "x = \"a\"", 6, 1, kDoubleAfter},
+    {"two double-quoted in a row", "f(\"a\"\"b\");", 4, 1, kDoubleAfter},
+    {"after rule at the closing quote's line", "f(\"a\nb\"c);", 6, 2, kDoubleAfter},
+    {"double-quoted never closed", "x;\nf(\"abc);\n", 5, 2, kDoubleUnclosed},
+    {"double-quoted fault after a single-quoted one", "c = 'ab';\nf(\"\");", 13, 2, kDoubleEmpty},
+    {"empty single-quoted", "c = '';", 5, 1, kSingleEmpty},
+    {"empty single-quoted before position", "'';", 1, 1, kSingleEmpty},
+    {"single-quoted tab", "c = '\t';", 4, 1, kSingleNonPrintable},
+    {"single-quoted newline", "c = '\n';", 4, 1, kSingleNonPrintable},
+    {"three characters", "c = 'abc';", 4, 1, kSingleTooMany},
+    {"letter, newline, letter", "c = 'a\nb';", 4, 1, kSingleTooMany},
+    {"two plain characters", "c = 'ab';", 4, 1, kSingleTwoInvalid},
+    {"two spaces are not blanks inside the quotes", "c = '  ';", 4, 1, kSingleTwoInvalid},
+    {"letter and newline", "c = 'a\n';", 4, 1, kSingleTwoInvalid},
+    {"escaped double quote", "c = '\\\"';", 4, 1, kSingleBadEscape},
+    {"escaped a", "c = '\\a';", 4, 1, kSingleBadEscape},
+    {"single-quoted at the text start", "'a';", 0, 1, kSinglePosition},
+    {"length before position", "'ab';", 0, 1, kSingleTwoInvalid},
+    {"single-quoted after an equals sign", "c ='a';", 3, 1, kSingleBefore},
+    {"single-quoted at a line start", "f(\n'a');", 3, 2, kSingleBefore},
+    {"single-quoted before a newline", "c = 'a'\n", 6, 1, kSingleAfter},
+    {"single-quoted closing the text", "c = 'a'", 6, 1, kSingleAfter},
+    {"single-quoted before a tab", "c = 'a'\t;", 6, 1, kSingleAfter},
+    {"lone backslash never closes", "c = '\\';", 4, 1, kSingleUnclosed},
+    {"single-quoted never closed", "x;\nc = 'a;\n", 7, 2, kSingleUnclosed},
+};
+
+const std::string_view kAccepted[] = {
+    "f(\"a\", 'b');\n",
+    "x = \"a\\\"b\\n\\t\";\n",
+    "c = '\\'';\nd = '\\0';\ne = '\\\\';\nf = '\\n';\ng = '\\r';\nh = '\\t';\n",
+    "switch (c) {\ncase 'a':\n\tbreak;\n}\n",
+    "x = {\"a\"};\n",
+    "f(\"a\" \"b\");\n",
+    "x = \"a\nb\";\n",
+    "c = ' ';\nd = '\"';\n",
+    "x = \"it's\";\n",
+    "/* \"\" '' */\n// \"\n",
+    "x = \"a\"\n",
+    "\tf(\"a\");\n",
+    "x = (\"a//b\");\n",
+};
+
+}  // namespace
+
+TEST(QuoteChecks, RefuseEachRuleAtItsCharacter)
+{
+    for (const Refusal& row : kRefusals) {
+        SCOPED_TRACE(row.name);
+        loadText(row.text);
+        const AbortReport report = runCapturing(runPipelineChecks);
+        EXPECT_TRUE(report.aborted);
+        EXPECT_EQ(report.out, fileReport(1, "t.cpp", row.line, row.message));
+        EXPECT_EQ(report.err, "");
+        EXPECT_EQ(srcContext.cursor - srcContext.buffer, row.at);
+        unloadText();
+    }
+}
+
+TEST(QuoteChecks, AcceptedLiteralsPassEveryCheck)
+{
+    for (const std::string_view text : kAccepted) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        loadText(text);
+        const AbortReport report = runCapturing(runPipelineChecks);
+        EXPECT_FALSE(report.aborted) << report.out;
+        EXPECT_EQ(srcContext.cursor, srcContext.buffer);
+        EXPECT_EQ(srcContext.consStart, nullptr);
+        EXPECT_EQ(bufferText(), text);
+        unloadText();
+    }
+}
