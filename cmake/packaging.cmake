@@ -41,10 +41,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-    # The first line is the synopsis; the rest is the extended description.
+    # CPack puts the summary above it as the synopsis line.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-quillet holds C source files against fixed rules on their characters, blanks
+        "quillet holds C source files against fixed rules on their characters, blanks
 and quoted literals, then rewrites each file that keeps them: line comments
 become block comments and literals are wrapped in the _T() text macro. The
 result goes to a file named after the source, ending in .c.
