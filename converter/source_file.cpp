@@ -27,12 +27,14 @@ void setDestPath(const char* path)
     srcContext.destPath[keep + 1] = '\0';
 }
 
+// The size found by seeking to the end; the stream is left at its start.
 int32_t measureSrcFile(FILE* file)
 {
     if (std::fseek(file, 0, SEEK_END) != 0)
         abortApp("readSrcFile(): can't find end of the source file.");
     const long size = std::ftell(file);
-    if (size == -1)
+    // Where long has 32 bits, a larger position wraps to a negative value.
+    if (size < 0)
         abortApp("readSrcFile(): can't calculate the size of the source file.");
     if (size > kMaxSrcSize) {
         const std::string bytes = std::to_string(size);
@@ -56,7 +58,9 @@ void readSrcFile(const char* path)
     setDestPath(path);
 
     FILE* file = std::fopen(path, "r");
-    if (file == nullptr)
+    // Some systems open a directory as a stream: its first read fails, and its
+    // size is whatever the file system makes of it.
+    if (file == nullptr || (std::fgetc(file) == EOF && std::ferror(file)))
         abortApp("readSrcFile(): can't open the source file.");
     srcContext.srcSize = measureSrcFile(file);
 
@@ -68,7 +72,8 @@ void readSrcFile(const char* path)
     srcContext.bufferSize = capacity;
 
     const auto items = static_cast<size_t>(srcContext.srcSize);
-    if (std::fread(srcContext.buffer, 1, items, file) != items)
+    // More content than measured: the file grew, or its size wrapped past 32 bits.
+    if (std::fread(srcContext.buffer, 1, items, file) != items || std::fgetc(file) != EOF)
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
     std::fclose(file);
     bcRewind();

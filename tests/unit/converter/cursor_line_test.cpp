@@ -24,3 +24,29 @@ TEST(BcGetLine, UnplacedCursorIsLineOne)
     EXPECT_EQ(bcGetLine(), 1);
     unloadText();
 }
+
+TEST(BcGetLine, StopsAtTheEndOfTheText)
+{
+    loadText("a\nb");
+    srcContext.buffer[4] = '\n';  // beyond the text's NUL
+    srcContext.cursor = srcContext.buffer + 5;
+    EXPECT_EQ(bcGetLine(), 2);
+    unloadText();
+}
+
+TEST(BcRewind, LeavesNoConstructBehind)
+{
+    // As after a pass whose line comment closed on the text's last character.
+    loadText("x; // c\n");
+    srcContext.cursor = srcContext.buffer + 7;
+    srcContext.langCons = LC_LINE_COMMENT;
+    srcContext.consStart = srcContext.buffer + 3;
+    srcContext.consEnd = srcContext.buffer + 7;
+    bcRewind();
+    EXPECT_EQ(srcContext.cursor, srcContext.buffer);
+    EXPECT_EQ(srcContext.langCons, LC_CODE);
+    EXPECT_EQ(srcContext.consStart, nullptr);
+    EXPECT_EQ(srcContext.consEnd, nullptr);
+    EXPECT_EQ(bufferText(), "x; // c\n");
+    unloadText();
+}
