@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "buffer_cursor.h"
 #include "src_context.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr size_t kChunkChars = 64 * 1024;
 struct MapFile {
     FILE* stream;
     const char* path;
-    size_t used;
     char chunk[kChunkChars];
 };
 
@@ -31,19 +31,16 @@ struct MapFile {
     abortApp("debugLangCons(): can't write the debugging file (%s).", map.path);
 }
 
-void flushChunk(MapFile& map)
+// Writes the chunk up to out; returns the chunk's start for the next entries.
+char* flushChunk(MapFile& map, const char* out)
 {
-    if (map.used != 0 && std::fwrite(map.chunk, 1, map.used, map.stream) != map.used)
+    const auto used = static_cast<size_t>(out - map.chunk);
+    if (used != 0 && std::fwrite(map.chunk, 1, used, map.stream) != used)
         failWrite(map);
-    map.used = 0;
+    return map.chunk;
 }
 
-void appendChar(MapFile& map, char c)
-{
-    map.chunk[map.used++] = c;
-}
-
-void appendNumber(MapFile& map, int64_t number)
+char* appendNumber(char* out, int64_t number)
 {
     char digits[20];
     size_t count = 0;
@@ -53,26 +50,30 @@ void appendNumber(MapFile& map, int64_t number)
         rest /= 10;
     } while (rest != 0);
     if (number < 0)
-        appendChar(map, '-');
+        *out++ = '-';
     while (count != 0)
-        appendChar(map, digits[--count]);
+        *out++ = digits[--count];
+    return out;
 }
 
-// Writes "%d " for a character with its construct, "\n%d: " with the next line's number for a line feed.
-void appendEntry(MapFile& map, bool lineFeed, int64_t nextLine)
+// Appends "%d " for a character with its construct, or "\n%d: " with the next line's number for a
+// line feed; returns the new end. The pointer is passed around so that it can stay in a register.
+char* appendEntry(MapFile& map, char* out, bool lineFeed, int64_t nextLine)
 {
-    if (kChunkChars - map.used < kMaxEntryChars)
-        flushChunk(map);
+    if (map.chunk + kChunkChars - out < static_cast<ptrdiff_t>(kMaxEntryChars))
+        out = flushChunk(map, out);
+    const int32_t langCons = srcContext.langCons;
     if (lineFeed) {
-        appendChar(map, '\n');
-        appendNumber(map, nextLine);
-        appendChar(map, ':');
-    } else if (srcContext.langCons >= 0 && srcContext.langCons <= 9) {
-        appendChar(map, static_cast<char>('0' + srcContext.langCons));
+        *out++ = '\n';
+        out = appendNumber(out, nextLine);
+        *out++ = ':';
+    } else if (langCons >= 0 && langCons <= 9) {
+        *out++ = static_cast<char>('0' + langCons);
     } else {
-        appendNumber(map, srcContext.langCons);
+        out = appendNumber(out, langCons);
     }
-    appendChar(map, ' ');
+    *out++ = ' ';
+    return out;
 }
 
 // The source path cut before its last dot, with the suffix in place of the dot and what follows it.
@@ -107,15 +108,15 @@ void debugLangCons()
 
     bcRewind();
     std::memcpy(map.chunk, "1: ", 3);
-    map.used = 3;
+    char* out = map.chunk + 3;
     int64_t line = 1;
     for (; *srcContext.cursor != '\0'; ++srcContext.cursor) {
-        bcLocatePos();
+        bcLocatePosInline();
         const bool lineFeed = *srcContext.cursor == '\n';
         line += lineFeed;
-        appendEntry(map, lineFeed, line);
+        out = appendEntry(map, out, lineFeed, line);
     }
-    flushChunk(map);
+    flushChunk(map, out);
     // A full disk often shows only when the stream is flushed at the close.
     FILE* const stream = map.stream;
     map.stream = nullptr;

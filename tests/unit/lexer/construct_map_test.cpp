@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -133,7 +134,11 @@ TEST_F(ConstructMap, NumbersManyLinesAcrossChunks)
         map += std::to_string(line + 1);
         map += ": ";
     }
-    EXPECT_EQ(mapOf(text), map);
+    // Compared from the first difference on: a whole-string diff of this size would take minutes.
+    const std::string got = mapOf(text);
+    const size_t at = static_cast<size_t>(std::mismatch(got.begin(), got.end(), map.begin(), map.end()).first -
+                                          got.begin());
+    EXPECT_EQ(got.substr(at, 40), map.substr(at, 40)) << "first difference at byte " << at;
 }
 
 TEST_F(ConstructMap, MapPathReplacesTheLastDotAndWhatFollows)
@@ -167,6 +172,15 @@ TEST_F(ConstructMap, NoBufferIsRefusedBeforeAnyFile)
     EXPECT_EQ(report.out,
               "\nError while processing source file #1 (t.cpp).\n\ndebugLangCons(): the buffer is empty.\n");
     EXPECT_EQ(report.err, "");
+    EXPECT_TRUE(filesWritten().empty());
+}
+
+TEST_F(ConstructMap, PathWithoutDotIsRefused)
+{
+    loadText("x\n", "main");
+    const AbortReport report = runCapturing(debugLangCons);
+    EXPECT_TRUE(report.aborted);
+    EXPECT_EQ(report.out, fileReport(1, "main", 1, "debugLangCons(): there is no dot in source file's path."));
     EXPECT_TRUE(filesWritten().empty());
 }
 
