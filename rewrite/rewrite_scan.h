@@ -1,0 +1,181 @@
+// What both rewriting passes share: the rules for literals and block comments, and the
+// two sinks that one scanner drives, first to count the growth, then to write the text.
+//
+// A pass scans twice. The first run counts how much longer the text gets (and may refuse
+// it); the text is then moved up by that growth, and the second run reads the moved text
+// while it writes the converted one forward from the buffer start. Every replacement adds
+// at least as many characters as it drops, so the writer never overtakes the reader, and
+// the moved text stays intact from the first character not yet copied onwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "src_context.h"
+
+namespace rewrite {
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The characters that stop a scan over plain text; NUL always stops it.
+struct StopSet {
+    bool stops[256];
+};
+
+constexpr StopSet makeStopSet(std::string_view chars)
+{
+    StopSet set{};
+    set.stops[0] = true;
+    for (const char c : chars)
+        set.stops[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+
+inline const char* skipTo(const char* p, const StopSet& set)
+{
+    while (!set.stops[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
+// The closing quote of the literal whose opening quote is at open, or null when the text
+// ends first. A quote closes it when an even number of backslashes, all inside the literal,
+// stands right before it.
+inline const char* findLiteralEnd(const char* open, const char* end)
+{
+    const char quote = *open;
+    const char* p = open + 1;
+    for (;;) {
+        const void* hit = std::memchr(p, quote, static_cast<size_t>(end - p));
+        if (hit == nullptr)
+            return nullptr;
+        const char* q = static_cast<const char*>(hit);
+        const char* run = q;
+        while (run - 1 > open && run[-1] == '\\')
+            --run;
+        if (((q - run) & 1) == 0)
+            return q;
+        p = q + 1;
+    }
+}
+
+// The closing slash of the block comment opened by the "/*" at open, or null when the text
+// ends first. The closing slash stands three characters after the opening one at the
+// earliest, so "/*/" closes nothing.
+inline const char* findBlockCommentEnd(const char* open, const char* end)
+{
+    if (end - open < 4)
+        return nullptr;
+    const char* p = open + 3;
+    for (;;) {
+        const void* hit = std::memchr(p, '/', static_cast<size_t>(end - p));
+        if (hit == nullptr)
+            return nullptr;
+        const char* slash = static_cast<const char*>(hit);
+        if (slash[-1] == '*')
+            return slash;
+        p = slash + 1;
+    }
+}
+
+// The length of the text in the buffer, or -1 when there is no text within its capacity.
+inline ptrdiff_t textLength()
+{
+    if (srcContext.buffer == nullptr || srcContext.bufferSize <= 0)
+        return -1;
+    const void* nul =
+        std::memchr(srcContext.buffer, '\0', static_cast<size_t>(srcContext.bufferSize));
+    return nul == nullptr ? -1 : static_cast<const char*>(nul) - srcContext.buffer;
+}
+
+// First run: counts the replacements and the growth, and reports a refused text.
+struct GrowthCounter {
+    int64_t growth = 0;
+    int64_t changes = 0;
+
+    void replace(const char* /*at*/, size_t dropped, std::string_view with)
+    {
+        growth += static_cast<int64_t>(with.size()) - static_cast<int64_t>(dropped);
+        ++changes;
+    }
+
+    // The first run scans the buffer itself, so at points into it.
+    [[noreturn]] void refuse(const char* at, const char* message)
+    {
+        srcContext.cursor = const_cast<char*>(at);
+        abortApp(message);
+    }
+};
+
+// Second run: copies the moved text down to the buffer start, with the replacements.
+class TextWriter {
+public:
+    TextWriter(char* out, const char* source) : out_(out), pending_(source) {}
+
+    // Drops `dropped` characters at `at` and writes `with` in their place.
+    void replace(const char* at, size_t dropped, std::string_view with)
+    {
+        copyUpTo(at);
+        std::memcpy(out_, with.data(), with.size());
+        out_ += with.size();
+        pending_ = at + dropped;
+    }
+
+    // The first run has already refused every text that could be refused.
+    void refuse(const char* /*at*/, const char* /*message*/) {}
+
+    // Copies the rest, terminator included; returns the end of what was written.
+    char* finish(const char* end)
+    {
+        copyUpTo(end + 1);
+        return out_ - 1;
+    }
+
+private:
+    void copyUpTo(const char* at)
+    {
+        const auto count = static_cast<size_t>(at - pending_);
+        if (out_ != pending_)
+            std::memmove(out_, pending_, count);
+        out_ += count;
+        pending_ = at;
+    }
+
+    char* out_;
+    const char* pending_;
+};
+
+// Makes room for the text of `length` characters grown by `growth`, and moves it with its
+// terminator up by `growth`; returns the moved text.
+inline char* moveTextUp(size_t length, int64_t growth, const char* failMessage)
+{
+    growBuffer(static_cast<int64_t>(length) + 1 + growth, failMessage);
+    char* buffer = srcContext.buffer;
+    if (growth != 0)
+        std::memmove(buffer + growth, buffer, length + 1);
+    return buffer + growth;
+}
+
+// Runs scan(text, end, sink) to count, then again to write the text in place.
+template <typename Scan>
+void rewriteText(Scan scan, const char* failMessage)
+{
+    const ptrdiff_t length = textLength();
+    if (length < 0)
+        return;
+    GrowthCounter counter;
+    scan(srcContext.buffer, srcContext.buffer + length, counter);
+    if (counter.changes == 0)
+        return;
+    const char* source = moveTextUp(static_cast<size_t>(length), counter.growth, failMessage);
+    TextWriter writer(srcContext.buffer, source);
+    scan(source, source + length, writer);
+    writer.finish(source + length);
+}
+
+}  // namespace rewrite

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "src_context.h"
+#include "test_support.h"
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+namespace {
+
+const std::string kEarlyEnd =
+    "convertLineComments(): There is a line comment whose text would end its block comment "
+    "early. It is not allowed \"*/\" in a line comment, nor a slash right after the slashes of "
+    "a line that continues a comment block.";
+const std::string kSplice =
+    "convertLineComments(): There is a line comment ending with a backslash, which splices the "
+    "next line into the comment. As a block comment it would bring that line to life.";
+
+struct Conversion {
+    std::string_view source;
+    std::string_view converted;
+};
+
+std::string convert(std::string_view source)
+{
+    loadText(source);
+    convertLineComments();
+    std::string converted = bufferText();
+    unloadText();
+    return converted;
+}
+
+void expectConversions(std::initializer_list<Conversion> rows)
+{
+    for (const Conversion& row : rows)
+        EXPECT_EQ(convert(row.source), row.converted) << "source: " << testing::PrintToString(
+                                                             std::string(row.source));
+}
+
+}  // namespace
+
+TEST(ConvertLineComments, ConvertsCommentsAfterCode)
+{
+    expectConversions({
+        {"x; // a\n", "x; /* a */\n"},
+        {"} // end\n", "} /* end */\n"},
+        {"x;// a\n", "x;/* a */\n"},
+        {"x; //\n", "x; /* */\n"},
+        {"x; // a\n// b\n// c\ny;\n", "x; /* a */\n/* b\n * c */\ny;\n"},
+        {"// a\n// b\nx; // c\n", "/* a\n * b */\nx; /* c */\n"},
+        {"x; // a", "x; /* a */"},
+    });
+}
+
+TEST(ConvertLineComments, ConvertsSingleCommentLines)
+{
+    expectConversions({
+        {"//\n", "/* */\n"},
+        {"\t//\n", "\t/* */\n"},
+        {"// a\n", "/* a */\n"},
+        {"x;\n// a", "x;\n/* a */"},
+        {"\t// a", "\t/* a */"},
+        {"//", "/* */"},
+    });
+}
+
+TEST(ConvertLineComments, MergesEquallyIndentedLinesIntoOneBlock)
+{
+    expectConversions({
+        {"// a\n// b\nx;\n", "/* a\n * b */\nx;\n"},
+        {"// a\n//\n// b\nx;\n", "/* a\n *\n * b */\nx;\n"},
+        {"//a\n//b\n", "/*a\n *b */\n"},
+        {"\t// a\n\t// b\n\tx;\n", "\t/* a\n\t * b */\n\tx;\n"},
+        {" \t// a\n \t// b\n", " \t/* a\n \t * b */\n"},
+        {"// a\n// b", "/* a\n * b */"},
+        {"// a // b\n// c\n", "/* a // b\n * c */\n"},
+    });
+}
+
+TEST(ConvertLineComments, ClosesABlankLastLineInPlace)
+{
+    expectConversions({
+        {"// a\n//\nx;\n", "/* a\n*/\nx;\n"},
+        {"{\n\t// a\n\t//\n\tx;\n}\n", "{\n\t/* a\n\t*/\n\tx;\n}\n"},
+        {"//\n//\n", "/*\n*/\n"},
+        {"// a\n//", "/* a\n*/"},
+        {"// a\n// ", "/* a\n*/ "},
+    });
+}
+
+TEST(ConvertLineComments, SplitsGroupsWhereIndentationDiffers)
+{
+    expectConversions({
+        {"\t // a\n \t// b\n", "\t /* a */\n \t/* b */\n"},
+        {"\t// a\n // b\n", "\t/* a */\n /* b */\n"},
+        {"\t\t// a\n\t// b\n", "\t\t/* a */\n\t/* b */\n"},
+        {"\t// a\n// b\n", "\t/* a */\n/* b */\n"},
+        {"// a\n\t// b\n", "/* a */\n\t/* b */\n"},
+        {"// a\n\n// b\n", "/* a */\n\n/* b */\n"},
+        {"//\n\t//", "/* */\n\t/* */"},
+        {"//\n\t//\n//", "/* */\n\t/* */\n/* */"},
+    });
+}
+
+TEST(ConvertLineComments, LeavesTextWithoutLineCommentsAlone)
+{
+    expectConversions({
+        {"/* a */\n", "/* a */\n"},
+        {"x /", "x /"},
+        {"", ""},
+        {"x;\n", "x;\n"},
+    });
+}
+
+TEST(ConvertLineComments, EndsTheTextAtItsFirstNul)
+{
+    EXPECT_EQ(convert("// a\0// b\n"sv), "/* a */");
+    EXPECT_EQ(convert("// a\n\0// b\n"sv), "/* a */\n");
+}
+
+TEST(ConvertLineComments, LeavesSlashesInLiteralsAndBlockCommentsAlone)
+{
+    expectConversions({
+        {"x = \"http://a\";", "x = \"http://a\";"},
+        {"x = \"a // b\"; // c\n", "x = \"a // b\"; /* c */\n"},
+        {"x = \"a /* b\"; // c\n", "x = \"a /* b\"; /* c */\n"},
+        {"x = \"a\\\"//b\"; // c\n", "x = \"a\\\"//b\"; /* c */\n"},
+        {"x = \"a\\\\\"; // c\n", "x = \"a\\\\\"; /* c */\n"},
+        {"c = '/'; // a\n", "c = '/'; /* a */\n"},
+        {"c = '\\''; // a\n", "c = '\\''; /* a */\n"},
+        {"x = \"a\n// b\"; // c\n", "x = \"a\n// b\"; /* c */\n"},
+        {"/* a // b */ x; // c\n", "/* a // b */ x; /* c */\n"},
+        {"/* a\n// b */\n", "/* a\n// b */\n"},
+        {"/*/ // */ x;\n", "/*/ // */ x;\n"},
+        {"/**/// a\n", "/**//* a */\n"},
+        {"x = \"a // b", "x = \"a // b"},
+        {"/* a // b", "/* a // b"},
+    });
+}
+
+TEST(ConvertLineComments, KeepsSoundCommentsThatNeighbourRefusedOnes)
+{
+    expectConversions({
+        {"/// a\n", "/*/ a */\n"},
+        {"x; ///\n", "x; /*/ */\n"},
+        {"/// a\n// b\n", "/*/ a\n * b */\n"},
+        {"// a /\n// b\n", "/* a /\n * b */\n"},
+        {"// a *\n// /b\n", "/* a *\n * /b */\n"},
+        {"// a\\\n// b\n", "/* a\\\n * b */\n"},
+        {"x; // a\\", "x; /* a\\ */"},
+        {"// a\n// b\\", "/* a\n * b\\ */"},
+    });
+}
+
+struct Refusal {
+    std::string_view source;
+    int line;
+    size_t slashAt;
+    const std::string& message;
+};
+
+TEST(ConvertLineComments, RefusesCommentsThatWouldChangeTheCode)
+{
+    const Refusal rows[] = {
+        {"x; // a */ b\n", 1, 3, kEarlyEnd},
+        {"x; // */\n", 1, 3, kEarlyEnd},
+        {"//*/\n", 1, 0, kEarlyEnd},
+        {"// a\n// b */\n", 2, 5, kEarlyEnd},
+        {"// a\n/// b\n", 2, 5, kEarlyEnd},
+        {"\t// a\n\t///\n\t// c\n", 2, 7, kEarlyEnd},
+        {"// a\n///", 2, 5, kEarlyEnd},
+        {"x; // a\\\ny;\n", 1, 3, kSplice},
+        {"// a\n// b\\\nx;\n", 2, 5, kSplice},
+        {"\t// a\\\n// b\n", 1, 1, kSplice},
+        {"x; // a\ny; // b\\\n", 2, 11, kSplice},
+        {"// a\nx; // b */\n// c\\\n", 2, 8, kEarlyEnd},
+    };
+    for (const Refusal& row : rows) {
+        const std::string source(row.source);
+        loadText(source, "dir/t.cpp", 3);
+        const AbortReport report = runCapturing(convertLineComments);
+        EXPECT_TRUE(report.aborted) << source;
+        EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message)) << source;
+        EXPECT_EQ(report.err, "");
+        EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
+        EXPECT_EQ(bufferText(), source);
+        unloadText();
+    }
+}
