@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,8 +210,10 @@ TEST_F(ConstructMap, SecondCallReplacesTheFirstMap)
 
 TEST_F(ConstructMap, MapPathBeyondTheFieldIsRefused)
 {
-    // A 200-character directory keeps every name within a file system's component limit.
-    const std::string folder(200, 'd');
+    // Names stay within a file system's component limit. The full paths pass Windows' MAX_PATH,
+    // which the C streams take under Wine but std::filesystem does not: the map is read and
+    // removed through the C library.
+    const std::string folder(100, 'd');
     fs::create_directory(folder);
     const struct {
         size_t beforeDot;   // characters of the source path before its last dot
@@ -224,18 +227,20 @@ TEST_F(ConstructMap, MapPathBeyondTheFieldIsRefused)
     for (const auto& row : rows) {
         const std::string stem = folder + "/" + std::string(row.beforeDot - folder.size() - 1, 'f');
         const std::string srcPath = stem + row.after;
+        const std::string mapPath = stem + "_lc_map.txt";
         loadText("a\n", srcPath.c_str());
         const AbortReport report = runCapturing(debugLangCons);
         if (row.mapChars == 0) {
             EXPECT_FALSE(report.aborted) << report.out;
-            EXPECT_EQ(readText(stem + "_lc_map.txt"), "1: 0 \n2: ");
-            fs::remove(stem + "_lc_map.txt");
+            EXPECT_EQ(readText(mapPath), "1: 0 \n2: ");
+            EXPECT_EQ(std::remove(mapPath.c_str()), 0);
         } else {
             EXPECT_TRUE(report.aborted);
             EXPECT_EQ(report.out,
                       fileReport(1, srcPath, 1,
                                  "debugLangCons(): length of the debugging file's path is too long (" +
                                      std::to_string(row.mapChars) + " characters)."));
+            EXPECT_NE(std::remove(mapPath.c_str()), 0);
         }
         EXPECT_TRUE(filesWritten().empty()) << row.beforeDot;
     }
