@@ -1,0 +1,289 @@
+#!/usr/bin/env bash
+# Builds the packages from existing builds and checks what they hold and that what they
+# install works.
+#   scripts/test-package.sh [RELEASE_BUILD_DIR] [WINDOWS_BUILD_DIR]
+# RELEASE_BUILD_DIR (default build/release) must be built already: nothing is rebuilt. Its
+# Debian package is checked by its member list and control fields, unpacked into a scratch
+# root and used there: the installed quillet converts the bundled example, the installed
+# manual pages render without warnings and list every message the programs print. As root
+# with apt-get, the package is also installed on this machine, used from PATH and removed.
+# With WINDOWS_BUILD_DIR, the Windows zip is built there and checked too.
+# Everything is written under <build>/packages.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+release=$(realpath "${1:-$root/build/release}")
+windows=${2:+$(realpath "$2")}
+
+fail() {
+    echo "test-package: $*" >&2
+    exit 1
+}
+
+# The value of a variable that CPack was configured with.
+cpackSetting() {
+    sed -n "s/^set($2 \"\\(.*\\)\")\$/\\1/p" "$1/CPackConfig.cmake"
+}
+
+# Runs cpack in a build directory; the log stays beside the package.
+runCpack() {
+    local build=$1 generator=$2
+    [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build directory"
+    mkdir -p "$build/packages"
+    (cd "$build" && cpack -G "$generator") >"$build/packages/cpack-$generator.log" 2>&1 ||
+        { cat "$build/packages/cpack-$generator.log" >&2; fail "cpack -G $generator failed in $build"; }
+}
+
+expectSame() {
+    local what=$1 expected=$2 actual=$3
+    [ "$expected" = "$actual" ] && return 0
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2 || true
+    fail "$what differs (expected first, then actual)"
+}
+
+# Runs PROGRAM ARGS... in DIR and checks its exit status, standard output (given with
+# printf escapes) and that standard error stays empty.
+expectRun() {
+    local dir=$1 status=$2 stdout=$3
+    shift 3
+    local actual=0
+    (cd "$dir" && "$@" >"$dir/.stdout" 2>"$dir/.stderr" </dev/null) || actual=$?
+    [ "$actual" -eq "$status" ] || { cat "$dir/.stdout" "$dir/.stderr" >&2; fail "$* in $dir: exit status $actual, expected $status"; }
+    cmp -s <(printf '%b' "$stdout") "$dir/.stdout" ||
+        { od -c "$dir/.stdout" | head -20 >&2; fail "$* in $dir: unexpected standard output"; }
+    [ ! -s "$dir/.stderr" ] || { cat "$dir/.stderr" >&2; fail "$* in $dir: wrote to standard error"; }
+}
+
+# Converts a copy of the bundled example with the given quillet and compares the result
+# byte for byte; maps it with the given quillet-lcmap and checks the map's shape.
+checkPrograms() {
+    local quillet=$1 lcmap=$2 work=$3
+    rm -rf "$work" && mkdir -p "$work"
+    cp "$root/examples/greeting.cpp" "$work/greeting.cpp"
+    expectRun "$work" 0 '\n#1: greeting.cpp is converted.\n' "$quillet" greeting.cpp
+    cmp "$root/examples/greeting.expected.c" "$work/greeting.c" ||
+        fail "$quillet: greeting.c differs from examples/greeting.expected.c"
+    expectRun "$work" 1 '\nmain(): no input files are specified.\n' "$quillet"
+
+    expectRun "$work" 0 '\n#1: greeting.cpp is mapped.\n' "$lcmap" greeting.cpp
+    # One map line per source line: its number, then one construct number per character.
+    python3 - "$work/greeting.cpp" "$work/greeting_lc_map.txt" <<'EOF' || fail "$lcmap: the map of greeting.cpp is malformed"
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("ascii")
+lines = open(sys.argv[2], "rb").read().decode("ascii").split("\n")
+source = text.split("\n")
+assert len(lines) == len(source), (len(lines), len(source))
+for number, (mapped, line) in enumerate(zip(lines, source), start=1):
+    assert re.fullmatch(r"%d: ([0-4] ){%d}" % (number, len(line)), mapped), (number, mapped)
+EOF
+}
+
+# Every page renders without warnings, has a NAME line for its program, and shows every
+# message that its programs print, as printed.
+checkManPages() {
+    local mandir=$1 page out
+    for page in quillet quillet-lcmap yesbox; do
+        [ -f "$mandir/$page.1.gz" ] || fail "no manual page $mandir/$page.1.gz"
+        out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$mandir/$page.1.gz" 2>&1 >/dev/null)
+        [ -z "$out" ] || fail "$page.1: man reports: $out"
+        out=$(lexgrog "$mandir/$page.1.gz") || fail "$page.1: lexgrog finds no NAME section"
+        case $out in
+        *": \"$page - "*) ;;
+        *) fail "$page.1: lexgrog reads an unexpected NAME line: $out" ;;
+        esac
+    done
+    python3 - "$root" "$mandir" <<'EOF' || fail "the manual pages miss messages (listed above)"
+import gzip, os, re, subprocess, sys
+
+root, mandir = sys.argv[1], sys.argv[2]
+
+def literals(path):
+    """The string literals of a C++ source, adjacent ones joined, escapes decoded."""
+    src, out, i, last_end = open(path).read(), [], 0, None
+    while i < len(src):
+        if src.startswith("//", i):
+            i = src.find("\n", i)
+            i = len(src) if i < 0 else i
+        elif src.startswith("/*", i):
+            i = src.index("*/", i + 2) + 2
+        elif src[i] in "\"'":
+            quote, j = src[i], i + 1
+            while src[j] != quote:
+                j += 2 if src[j] == "\\" else 1
+            if quote == '"':
+                body = src[i + 1:j].encode().decode("unicode_escape")
+                if last_end is not None and src[last_end:i].strip() == "":
+                    out[-1] += body
+                else:
+                    out.append(body)
+                last_end = j + 1
+            i = j + 1
+        else:
+            i += 1
+    return out
+
+def messages(*paths):
+    found = []
+    for path in paths:
+        for text in literals(os.path.join(root, path)):
+            text = text.strip("\n").split("\n")[0]
+            if re.match(r"[a-z]\w*\(\): ", text) or re.search(
+                    r"^Error while processing|^Buffer's cursor| is (converted|mapped)\.$", text):
+                found.append(text)
+    return found
+
+def sources(folder, skip=()):
+    return [os.path.join(folder, f) for f in sorted(os.listdir(os.path.join(root, folder)))
+            if f.endswith((".cpp", ".h")) and f not in skip]
+
+def rendered(page):
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="4000")
+    text = subprocess.run(["man", "-l", os.path.join(mandir, page + ".1.gz")], env=env,
+                          check=True, capture_output=True, text=True).stdout
+    return re.sub(r"[ \t]+", " ", text)
+
+loading = [m for m in messages("converter/source_file.cpp") if m.startswith("readSrcFile(")]
+report = [m for m in messages("converter/abort_app.cpp") if not m.startswith("abortApp(")]
+wanted = {
+    "quillet": messages(*sources("converter"), *sources("lexer", ["construct_map.cpp"]),
+                        *sources("rewrite")),
+    "quillet-lcmap": messages("lexer/construct_map.cpp", "tools/lcmap_main.cpp") + loading + report,
+}
+missing = 0
+for page, texts in wanted.items():
+    shown = rendered(page)
+    for text in texts:
+        # A placeholder is shown as a word in italics.
+        pattern = r"\S+?".join(re.escape(piece) for piece in re.split(r"%[dsc]", text))
+        if not re.search(pattern, shown):
+            print(f"{page}.1 does not show: {text}", file=sys.stderr)
+            missing += 1
+sys.exit(1 if missing else 0)
+EOF
+}
+
+checkDeb() {
+    local version arch deb scratch members field
+    version=$(cpackSetting "$release" CPACK_PACKAGE_VERSION)
+    arch=$(dpkg --print-architecture)
+    deb=$release/packages/quillet_${version}_${arch}.deb
+    rm -f "$release"/packages/quillet_*.deb
+    runCpack "$release" DEB
+    [ -f "$deb" ] || fail "cpack wrote no $deb"
+    echo "test-package: checking $deb"
+
+    members=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort -k3)
+    expectSame "the member list of $deb" "$(sort -k3 <<'EOF'
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/quillet
+-rwxr-xr-x root/root ./usr/bin/quillet-lcmap
+-rwxr-xr-x root/root ./usr/bin/yesbox
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/quillet-lcmap.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/quillet.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/yesbox.1.gz
+EOF
+)" "$members"
+    expectSame "the control fields of $deb" "quillet
+$version
+$arch
+devel" "$(dpkg-deb -f "$deb" Package Version Architecture Section | sed 's/^[^:]*: //')"
+    for field in Maintainer Description; do
+        [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "$deb has no $field"
+    done
+    case $(dpkg-deb -f "$deb" Depends) in
+    *libc6*) ;;
+    *) fail "$deb does not depend on the C library: its dependencies were not generated" ;;
+    esac
+
+    scratch=$release/packages/check
+    rm -rf "$scratch"
+    mkdir -p "$scratch/root"
+    dpkg -x "$deb" "$scratch/root"
+    checkPrograms "$scratch/root/usr/bin/quillet" "$scratch/root/usr/bin/quillet-lcmap" "$scratch/work"
+    checkManPages "$scratch/root/usr/share/man/man1"
+
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+        checkAptInstall "$deb" "$scratch"
+    else
+        echo "test-package: not root with apt-get: the package is not installed on this machine"
+    fi
+}
+
+installedFiles=(/usr/bin/quillet /usr/bin/quillet-lcmap /usr/bin/yesbox
+                /usr/share/man/man1/quillet.1.gz /usr/share/man/man1/quillet-lcmap.1.gz
+                /usr/share/man/man1/yesbox.1.gz)
+
+removeInstalled() {
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -q -o DPkg::Lock::Timeout=120 quillet \
+        </dev/null >"$1/apt-remove.log" 2>&1
+}
+
+checkAptInstall() {
+    local deb=$1 scratch=$2 page out file
+    echo "test-package: installing $deb with apt-get"
+    trap "removeInstalled '$scratch' || true" EXIT
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=120 \
+        "$deb" </dev/null >"$scratch/apt-install.log" 2>&1 ||
+        { cat "$scratch/apt-install.log" >&2; fail "apt-get install $deb failed"; }
+    for file in "${installedFiles[@]}"; do
+        [ -f "$file" ] || fail "apt-get install left no $file"
+    done
+    [ "$(command -v quillet)" = /usr/bin/quillet ] || fail "quillet on PATH is $(command -v quillet)"
+    checkPrograms quillet quillet-lcmap "$scratch/work-installed"
+    for page in quillet quillet-lcmap yesbox; do
+        out=$(MANPAGER= PAGER= MANWIDTH=80 man -P cat "$page" 2>&1) || fail "man $page failed: $out"
+        case $out in
+        *NAME*"$page - "*) ;;
+        *) fail "man -P cat $page does not show its page: $out" ;;
+        esac
+    done
+
+    removeInstalled "$scratch" ||
+        { cat "$scratch/apt-remove.log" >&2; fail "apt-get remove quillet failed"; }
+    trap - EXIT
+    for file in "${installedFiles[@]}"; do
+        [ ! -e "$file" ] || fail "apt-get remove left $file behind"
+    done
+    ! dpkg-query -W -f='${Status}\n' quillet 2>/dev/null | grep -q ' installed$' ||
+        fail "dpkg still lists quillet as installed"
+}
+
+checkZip() {
+    local version zip top file scratch
+    version=$(cpackSetting "$windows" CPACK_PACKAGE_VERSION)
+    top=quillet-$version-win64
+    zip=$windows/packages/$top.zip
+    rm -f "$windows"/packages/quillet-*.zip
+    runCpack "$windows" ZIP
+    [ -f "$zip" ] || fail "cpack wrote no $zip"
+    echo "test-package: checking $zip"
+    expectSame "the member list of $zip" "$top/bin/
+$top/bin/quillet-lcmap.exe
+$top/bin/quillet.exe
+$top/bin/yesbox.exe" "$(unzip -Z1 "$zip" | sort)"
+
+    scratch=$windows/packages/check
+    rm -rf "$scratch"
+    unzip -q "$zip" -d "$scratch"
+    # The console tools and the windowed program, each needing no DLL beyond the system's.
+    for file in quillet quillet-lcmap yesbox; do
+        local subsystem=console allowed='kernel32.dll msvcrt.dll'
+        [ "$file" = yesbox ] && subsystem=GUI allowed='kernel32.dll msvcrt.dll user32.dll'
+        case $(file -b "$scratch/$top/bin/$file.exe") in
+        "PE32+ executable ($subsystem) x86-64"*) ;;
+        *) fail "$file.exe is not a 64-bit $subsystem program: $(file -b "$scratch/$top/bin/$file.exe")" ;;
+        esac
+        for dll in $(x86_64-w64-mingw32-objdump -p "$scratch/$top/bin/$file.exe" |
+                     awk '/DLL Name:/ { print tolower($3) }'); do
+            [[ " $allowed " == *" $dll "* ]] || fail "$file.exe needs $dll, which Windows does not bring"
+        done
+    done
+}
+
+checkDeb
+[ -z "$windows" ] || checkZip
+echo "test-package: all package checks passed"
