@@ -1,0 +1,238 @@
+// pass_bench: the throughput of each step of quillet's pipeline on one generated text.
+//
+//   pass_bench [--text_mb=N] [--work_dir=DIR] [Google Benchmark flags]
+//
+// The text (16 MB by default) is laid out as readSrcFile lays out a file: a zero-filled
+// buffer of twice its size, srcSize set, the cursor rewound. readSrcFile and writeModFile
+// work on files in DIR (the temporary directory by default).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source_gen.h"
+#include "src_context.h"
+
+namespace {
+
+constexpr uint64_t kSeed = 16;
+constexpr size_t kMiB = 1024 * 1024;
+
+std::string sourceText;     // the generated source
+std::string commentedText;  // the source after convertLineComments
+std::string convertedText;  // the source after both rewriting passes
+std::string srcFilePath;
+std::string destFilePath;
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "pass_bench: %s\n", what);
+    std::exit(1);
+}
+
+// Lays the text out in the record as readSrcFile does for a file of that content.
+void loadText(const std::string& text)
+{
+    resetSrcContext();
+    const size_t size = text.size();
+    auto* buffer = static_cast<char*>(std::calloc(2 * size, 1));
+    if (buffer == nullptr)
+        fail("can't allocate the buffer");
+    std::memcpy(buffer, text.data(), size);
+    srcContext.buffer = buffer;
+    srcContext.bufferSize = static_cast<int32_t>(2 * size);
+    srcContext.srcSize = static_cast<int32_t>(size);
+    srcContext.srcPath = srcFilePath.c_str();
+    std::snprintf(srcContext.destPath, sizeof srcContext.destPath, "%s", destFilePath.c_str());
+    srcContext.fileNumber = 1;
+    bcRewind();
+}
+
+// Puts the text back after a rewriting pass grew it; the buffer may have been enlarged.
+void restoreText(const std::string& text)
+{
+    std::memcpy(srcContext.buffer, text.data(), text.size());
+    std::memset(srcContext.buffer + text.size(), 0,
+                static_cast<size_t>(srcContext.bufferSize) - text.size());
+    bcRewind();
+}
+
+std::string runPass(const std::string& text, void (*pass)())
+{
+    loadText(text);
+    pass();
+    std::string result(srcContext.buffer);
+    resetSrcContext();
+    return result;
+}
+
+void setBytes(benchmark::State& state, size_t bytesPerIteration)
+{
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytesPerIteration));
+}
+
+// The checks leave the text as it is, so one load serves every iteration.
+void benchCheck(benchmark::State& state, void (*check)())
+{
+    loadText(sourceText);
+    for (auto _ : state) {
+        check();
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, sourceText.size());
+    resetSrcContext();
+}
+
+// The classification alone: one bcLocatePos per character, as the checks drive it.
+void walkCursor()
+{
+    bcRewind();
+    while (*srcContext.cursor != '\0') {
+        bcLocatePos();
+        ++srcContext.cursor;
+    }
+    bcRewind();
+}
+
+void benchRewrite(benchmark::State& state, void (*pass)(), const std::string* input)
+{
+    loadText(*input);
+    for (auto _ : state) {
+        pass();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        restoreText(*input);
+        state.ResumeTiming();
+    }
+    setBytes(state, input->size());
+    resetSrcContext();
+}
+
+void benchRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        readSrcFile(srcFilePath.c_str());
+        state.PauseTiming();
+        resetSrcContext();
+        state.ResumeTiming();
+    }
+    setBytes(state, sourceText.size());
+}
+
+void benchWrite(benchmark::State& state)
+{
+    loadText(convertedText);
+    for (auto _ : state)
+        writeModFile();
+    setBytes(state, convertedText.size());
+    resetSrcContext();
+}
+
+// Every step between loading and writing, on the text in memory.
+void benchInMemoryPipeline(benchmark::State& state)
+{
+    loadText(sourceText);
+    for (auto _ : state) {
+        checkNonPrintChars();
+        checkEscapedChars();
+        checkExcessSpaces();
+        checkDoubleQuotes();
+        checkSingleQuotes();
+        convertLineComments();
+        wrapQuotedStrings();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        restoreText(sourceText);
+        state.ResumeTiming();
+    }
+    setBytes(state, sourceText.size());
+    resetSrcContext();
+}
+
+void writeSourceFile()
+{
+    FILE* file = std::fopen(srcFilePath.c_str(), "wb");
+    if (file == nullptr ||
+        std::fwrite(sourceText.data(), 1, sourceText.size(), file) != sourceText.size() ||
+        std::fclose(file) != 0)
+        fail("can't write the source file");
+}
+
+void registerAll()
+{
+    struct Check {
+        const char* name;
+        void (*fn)();
+    };
+    const Check checks[] = {
+        {"checkNonPrintChars", checkNonPrintChars}, {"checkEscapedChars", checkEscapedChars},
+        {"checkExcessSpaces", checkExcessSpaces},   {"checkDoubleQuotes", checkDoubleQuotes},
+        {"checkSingleQuotes", checkSingleQuotes},   {"bcLocatePos walk", walkCursor},
+    };
+    benchmark::RegisterBenchmark("readSrcFile", benchRead)->Unit(benchmark::kMillisecond);
+    for (const Check& check : checks)
+        benchmark::RegisterBenchmark(check.name, benchCheck, check.fn)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("convertLineComments", benchRewrite, convertLineComments,
+                                 &sourceText)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("wrapQuotedStrings", benchRewrite, wrapQuotedStrings,
+                                 &commentedText)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("writeModFile", benchWrite)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("in-memory pipeline", benchInMemoryPipeline)
+        ->Unit(benchmark::kMillisecond);
+}
+
+bool takeFlag(std::string_view arg, std::string_view name, std::string& value)
+{
+    if (arg.substr(0, name.size()) != name)
+        return false;
+    value = arg.substr(name.size());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string textMb = "16";
+    std::string workDir = std::filesystem::temp_directory_path().string();
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i == 0 || (!takeFlag(argv[i], "--text_mb=", textMb) &&
+                       !takeFlag(argv[i], "--work_dir=", workDir)))
+            rest.push_back(argv[i]);
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 2;
+
+    const unsigned long megabytes = std::strtoul(textMb.c_str(), nullptr, 10);
+    if (megabytes == 0 || megabytes > 512)
+        fail("--text_mb wants a size from 1 to 512");
+    GenCounts counts;
+    sourceText = generateSource(kSeed, megabytes * kMiB, counts);
+    srcFilePath = workDir + "/pass_bench_source.cpp";
+    destFilePath = workDir + "/pass_bench_source.c";
+    writeSourceFile();
+    commentedText = runPass(sourceText, convertLineComments);
+    convertedText = runPass(commentedText, wrapQuotedStrings);
+
+    benchmark::AddCustomContext("text_bytes", std::to_string(counts.bytes));
+    benchmark::AddCustomContext("comment_groups", std::to_string(counts.commentGroups));
+    benchmark::AddCustomContext("literals", std::to_string(counts.literals));
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(srcFilePath.c_str());
+    std::remove(destFilePath.c_str());
+    return 0;
+}
