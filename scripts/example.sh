@@ -15,15 +15,16 @@ if [ ${#need[@]} -gt 0 ]; then
     apt-get update -q </dev/null && apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
 fi
 
-cmake --preset release -DBUILD_TESTING=OFF >/dev/null
-cmake --build --preset release --target quillet >/dev/null
+# A build of its own, without the tests, so that nothing else needs installing.
+cmake --preset release -B build/example-release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/example-release --target quillet >/dev/null
 
 work=build/example
 rm -rf "$work" && mkdir -p "$work"
 cp examples/greeting.cpp "$work/"
 cd "$work"
 echo "\$ quillet greeting.cpp"
-../release/bin/quillet greeting.cpp
+../example-release/bin/quillet greeting.cpp
 echo
 echo "\$ cat greeting.c   # written beside the copy in $work/"
 cat greeting.c
