@@ -19,6 +19,7 @@ A case file (TOML) holds one or more [[case]] tables:
     files = { "a.c" = "x;\\n" }       # files the run writes or changes
     [case.windows]                   # optional: what differs on Windows by nature
     stdout = "..."                   # replaces the expectation before the text-mode rule
+                                     # (any of status, stdout, stderr, files; files whole)
 
 Every text is a string whose characters stand for the bytes 0 to 255 (Latin-1),
 or a list of pieces: strings, { repeat = TEXT, times = N } and
@@ -29,7 +30,9 @@ After the run, every file in the directory must be an input left as it was or a
 file named in expect.files with exactly that content; nothing else may appear.
 
 On Windows the expectations are derived by the text-mode rule: every line feed that
-the program writes (standard output, standard error, files) becomes CR LF.
+the program writes (standard output, standard error, files) becomes CR LF. Windows
+runs always go without Wine's debugger, so that a crash exits with status 5 instead
+of reporting into the program's output.
 """
 
 import argparse
@@ -63,6 +66,16 @@ def expand_args(args):
 
 def windows_text(data):
     return data.replace(b"\n", b"\r\n")
+
+
+def windows_environment():
+    """The environment with Wine's debugger disabled, whatever the caller set."""
+    env = dict(os.environ)
+    overrides = [o for o in env.get("WINEDLLOVERRIDES", "").split(";") if o]
+    if "winedbg.exe=d" not in overrides:
+        env["WINEDLLOVERRIDES"] = ";".join(overrides + ["winedbg.exe=d"])
+    env.setdefault("WINEDEBUG", "-all")
+    return env
 
 
 def snapshot(root):
@@ -120,7 +133,8 @@ def run_case(case, program, wrapper, platform):
         command = wrapper + [program] + expand_args(case.get("args", []))
         try:
             done = subprocess.run(command, cwd=root, stdin=subprocess.DEVNULL,
-                                  capture_output=True, timeout=case.get("timeout", 120))
+                                  capture_output=True, timeout=case.get("timeout", 120),
+                                  env=windows_environment() if platform == "windows" else None)
         except subprocess.TimeoutExpired:
             return ["timed out"]
         if done.returncode != expect["status"]:
