@@ -55,9 +55,10 @@ expectRun() {
 }
 
 # Converts a copy of the bundled example with the given quillet and compares the result
-# byte for byte; maps it with the given quillet-lcmap and checks the map's shape.
+# byte for byte; maps it with the given quillet-lcmap and checks the map's shape; shows the
+# given yesbox's box and has it quit.
 checkPrograms() {
-    local quillet=$1 lcmap=$2 work=$3
+    local quillet=$1 lcmap=$2 yesbox=$3 work=$4
     rm -rf "$work" && mkdir -p "$work"
     cp "$root/examples/greeting.cpp" "$work/greeting.cpp"
     expectRun "$work" 0 '\n#1: greeting.cpp is converted.\n' "$quillet" greeting.cpp
@@ -76,6 +77,19 @@ assert len(lines) == len(source), (len(lines), len(source))
 for number, (mapped, line) in enumerate(zip(lines, source), start=1):
     assert re.fullmatch(r"%d: ([0-4] ){%d}" % (number, len(line)), mapped), (number, mapped)
 EOF
+
+    # Without a terminal the box goes to standard error. The quit signal is sent before
+    # yesbox starts and held blocked, so it is queued when the program looks: the box
+    # closes at once and the program ends, with no waiting on either side.
+    local status=0
+    (cd "$work" && LC_ALL=C setsid -w python3 -c 'import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
+os.kill(os.getpid(), signal.SIGTERM)
+os.execvp(sys.argv[1], sys.argv[1:])' "$yesbox" </dev/null >"$work/.stdout" 2>"$work/.stderr") || status=$?
+    [ "$status" -eq 0 ] || fail "$yesbox: exit status $status after the quit signal"
+    [ ! -s "$work/.stdout" ] || fail "$yesbox: printed on standard output"
+    [ "$(grep -c '| *YES *|' "$work/.stderr")" -eq 2 ] && grep -qF '[ OK ]' "$work/.stderr" ||
+        { cat "$work/.stderr" >&2; fail "$yesbox: no box with caption and text YES and an OK button"; }
 }
 
 # Every page renders without warnings, has a NAME line for its program, and shows every
@@ -203,7 +217,8 @@ devel" "$(dpkg-deb -f "$deb" Package Version Architecture Section | sed 's/^[^:]
     rm -rf "$scratch"
     mkdir -p "$scratch/root"
     dpkg -x "$deb" "$scratch/root"
-    checkPrograms "$scratch/root/usr/bin/quillet" "$scratch/root/usr/bin/quillet-lcmap" "$scratch/work"
+    checkPrograms "$scratch/root/usr/bin/quillet" "$scratch/root/usr/bin/quillet-lcmap" \
+        "$scratch/root/usr/bin/yesbox" "$scratch/work"
     checkManPages "$scratch/root/usr/share/man/man1"
 
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
@@ -233,7 +248,7 @@ checkAptInstall() {
         [ -f "$file" ] || fail "apt-get install left no $file"
     done
     [ "$(command -v quillet)" = /usr/bin/quillet ] || fail "quillet on PATH is $(command -v quillet)"
-    checkPrograms quillet quillet-lcmap "$scratch/work-installed"
+    checkPrograms quillet quillet-lcmap yesbox "$scratch/work-installed"
     for page in quillet quillet-lcmap yesbox; do
         out=$(MANPAGER= PAGER= MANWIDTH=80 man -P cat "$page" 2>&1) || fail "man $page failed: $out"
         case $out in
