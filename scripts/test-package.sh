@@ -279,11 +279,11 @@ checkZip() {
     expectSame "the member list of $zip" "$top/bin/
 $top/bin/quillet-lcmap.exe
 $top/bin/quillet.exe
-$top/bin/yesbox.exe" "$(unzip -Z1 "$zip" | sort)"
+$top/bin/yesbox.exe" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep="\n")' "$zip" | sort)"
 
     scratch=$windows/packages/check
     rm -rf "$scratch"
-    unzip -q "$zip" -d "$scratch"
+    python3 -m zipfile -e "$zip" "$scratch"
     # The console tools and the windowed program, each needing no DLL beyond the system's.
     for file in quillet quillet-lcmap yesbox; do
         local subsystem=console allowed='kernel32.dll msvcrt.dll'
