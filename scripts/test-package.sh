@@ -88,8 +88,10 @@ os.kill(os.getpid(), signal.SIGTERM)
 os.execvp(sys.argv[1], sys.argv[1:])' "$yesbox" </dev/null >"$work/.stdout" 2>"$work/.stderr") || status=$?
     [ "$status" -eq 0 ] || fail "$yesbox: exit status $status after the quit signal"
     [ ! -s "$work/.stdout" ] || fail "$yesbox: printed on standard output"
-    [ "$(grep -c '| *YES *|' "$work/.stderr")" -eq 2 ] && grep -qF '[ OK ]' "$work/.stderr" ||
-        { cat "$work/.stderr" >&2; fail "$yesbox: no box with caption and text YES and an OK button"; }
+    if [ "$(grep -c '| *YES *|' "$work/.stderr")" -ne 2 ] || ! grep -qF '[ OK ]' "$work/.stderr"; then
+        cat "$work/.stderr" >&2
+        fail "$yesbox: no box with caption and text YES and an OK button"
+    fi
 }
 
 # Every page renders without warnings, has a NAME line for its program, and shows every
@@ -240,6 +242,7 @@ removeInstalled() {
 checkAptInstall() {
     local deb=$1 scratch=$2 page out file
     echo "test-package: installing $deb with apt-get"
+    # shellcheck disable=SC2064 # the scratch folder is fixed now
     trap "removeInstalled '$scratch' || true" EXIT
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=120 \
         "$deb" </dev/null >"$scratch/apt-install.log" 2>&1 ||
@@ -250,7 +253,7 @@ checkAptInstall() {
     [ "$(command -v quillet)" = /usr/bin/quillet ] || fail "quillet on PATH is $(command -v quillet)"
     checkPrograms quillet quillet-lcmap yesbox "$scratch/work-installed"
     for page in quillet quillet-lcmap yesbox; do
-        out=$(MANPAGER= PAGER= MANWIDTH=80 man -P cat "$page" 2>&1) || fail "man $page failed: $out"
+        out=$(MANWIDTH=80 man -P cat "$page" 2>&1) || fail "man $page failed: $out"
         case $out in
         *NAME*"$page - "*) ;;
         *) fail "man -P cat $page does not show its page: $out" ;;
