@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "src_context.h"
 #include "test_support.h"
@@ -185,7 +186,9 @@ TEST(ReadSrcFile, RefusesASourceWhoseDoubledSizeOverflowsBeforeAllocating)
                          "1073741823 bytes can be converted."));
     EXPECT_EQ(report.err, "");
     EXPECT_EQ(srcContext.buffer, nullptr);
-    std::filesystem::remove(path);
+    // The abandoned stream still holds the file open: Windows keeps it then.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     unloadText();
 }
 
