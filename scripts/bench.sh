@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# Times quillet side by side with the input/output floor, cp, cat and Uncrustify on the same
+# generated sources, prints a table with the targets, then runs the per-pass microbenchmarks.
+#
+#   scripts/bench.sh
+#
+# Environment: RUNS (timed runs of the fast tools, default 5), UNCRUSTIFY_RUNS (default 2),
+# PASS_BENCH_ARGS (extra flags for pass_bench), KEEP=1 keeps the scratch directory.
+# Sizes are in MB of 1048576 bytes; MB/s is computed from the median time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/release
+bin=$build/bin
+scratch=$root/build/bench-scratch
+runs=${RUNS:-5}
+uncrustify_runs=${UNCRUSTIFY_RUNS:-2}
+mib=1048576
+
+echo "== building (release preset)"
+[ -f "$build/CMakeCache.txt" ] || cmake --preset release >/dev/null
+if ! log=$(cmake --build --preset release --target quillet gen_source io_floor pass_bench 2>&1); then
+    echo "$log" >&2
+    exit 1
+fi
+
+if ! command -v uncrustify >/dev/null && [ "$(id -u)" -eq 0 ]; then
+    echo "== installing uncrustify"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -q --no-install-recommends uncrustify </dev/null >/dev/null ||
+        { apt-get update -q </dev/null >/dev/null &&
+          apt-get install -y -q --no-install-recommends uncrustify </dev/null >/dev/null; }
+fi
+have_uncrustify=0
+command -v uncrustify >/dev/null && have_uncrustify=1
+[ $have_uncrustify -eq 1 ] || echo "bench: uncrustify is missing (install it as root); its rows are skipped" >&2
+
+rm -rf "$scratch"
+mkdir -p "$scratch/units"
+[ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+
+# Only the comment conversion and its grouping; every other option keeps its default.
+cat >uncrustify.cfg <<'EOF'
+cmt_cpp_to_c = true
+cmt_cpp_group = true
+cmt_star_cont = true
+EOF
+
+echo "== generating sources"
+declare -A expected
+generate() {  # generate NAME ARGS...: runs gen_source, remembers the expected output size
+    local name=$1
+    shift
+    local counts
+    counts=$("$bin/gen_source" "$@")
+    expected[$name]=${counts##*expected_bytes=}
+    echo "   $name: $counts"
+}
+generate 1mb --bytes $((1 * mib)) --seed 1 s1.cpp
+generate 16mb --bytes $((16 * mib)) --seed 16 s16.cpp
+generate 64mb --bytes $((64 * mib)) --seed 64 s64.cpp
+generate units --bytes 51200 --seed 1000 --files 200 units
+units=(units/unit_*.cpp)
+
+declare -A source_bytes=(
+    [1mb]=$(stat -c %s s1.cpp) [16mb]=$(stat -c %s s16.cpp) [64mb]=$(stat -c %s s64.cpp)
+    [units]=$(cat "${units[@]}" | wc -c)
+)
+largest_unit=$(stat -c %s "${units[@]}" | sort -n | tail -1)
+declare -A file_of=([1mb]=s1.cpp [16mb]=s16.cpp [64mb]=s64.cpp)
+
+declare -A times peak
+
+# run KEY CMD...: one timed run, stdout discarded; the wall time is appended to times[KEY].
+run() {
+    local key=$1
+    shift
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null
+    local end=$EPOCHREALTIME
+    times[$key]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }') "
+}
+
+# measure KEY CMD...: one run under /usr/bin/time -v for the peak resident set.
+measure() {
+    local key=$1
+    shift
+    /usr/bin/time -v -o rss.txt "$@" >/dev/null
+    peak[$key]=$(awk -F': ' '/Maximum resident set size/ { print $2 }' rss.txt)
+}
+
+# timed_measure KEY CMD...: both at once, for the slow tool.
+timed_measure() {
+    local key=$1
+    shift
+    run "$key" /usr/bin/time -v -o rss.txt "$@"
+    local kb
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' rss.txt)
+    [ -n "${peak[$key]:-}" ] && [ "${peak[$key]}" -ge "$kb" ] || peak[$key]=$kb
+}
+
+fast_tools() {  # fast_tools SIZE: one round of every fast tool on one input
+    local size=$1 src=${file_of[$1]}
+    run "quillet/$size" "$bin/quillet" "$src"
+    run "floor/$size" "$bin/io_floor" "$src" floor.out
+    run "cp/$size" cp "$src" cp.out
+    run "cat/$size" cat "$src"
+}
+
+echo "== timing quillet, io_floor, cp and cat ($runs rounds, interleaved)"
+for ((round = 1; round <= runs; ++round)); do
+    for size in 1mb 16mb 64mb; do
+        fast_tools $size
+    done
+    run quillet/units "$bin/quillet" "${units[@]}"
+done
+for size in 1mb 16mb 64mb; do
+    measure "quillet/$size" "$bin/quillet" "${file_of[$size]}"
+    measure "floor/$size" "$bin/io_floor" "${file_of[$size]}" floor.out
+    measure "cp/$size" cp "${file_of[$size]}" cp.out
+    measure "cat/$size" cat "${file_of[$size]}"
+done
+measure quillet/units "$bin/quillet" "${units[@]}"
+
+# The destinations must have exactly the length the generator predicted.
+for size in 1mb 16mb 64mb; do
+    got=$(stat -c %s "${file_of[$size]%.cpp}.c")
+    [ "$got" = "${expected[$size]}" ] ||
+        { echo "bench: quillet wrote $got bytes for $size, expected ${expected[$size]}" >&2; exit 1; }
+done
+got=$(cat units/unit_*.c | wc -c)
+[ "$got" = "${expected[units]}" ] ||
+    { echo "bench: quillet wrote $got bytes for the units, expected ${expected[units]}" >&2; exit 1; }
+
+if [ $have_uncrustify -eq 1 ]; then
+    echo "== timing uncrustify ($uncrustify_runs runs each; about a minute per run)"
+    uncrustify=(uncrustify -c uncrustify.cfg -l C -q --suffix .unc)
+    for ((round = 1; round <= uncrustify_runs; ++round)); do
+        timed_measure uncrustify/units "${uncrustify[@]}" "${units[@]}"
+        timed_measure uncrustify/1mb "${uncrustify[@]}" s1.cpp
+    done
+fi
+
+# Statistics over the recorded runs.
+best() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | head -1; }
+median() {
+    tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+verdict() { awk "BEGIN { print ($1) ? \"PASS\" : \"FAIL\" }"; }
+
+echo
+echo "== results (best and median wall seconds; MB = 1048576 bytes)"
+printf '%-11s %-22s %5s %10s %10s %10s %10s\n' tool input runs best median "MB/s" "peak MB"
+row() {  # row TOOL SIZE LABEL
+    local key=$1/$2
+    [ -n "${times[$key]:-}" ] || return 0
+    local count
+    count=$(wc -w <<<"${times[$key]}")
+    printf '%-11s %-22s %5d %10.4f %10.4f %10.1f %10.1f\n' "$1" "$3" "$count" "$(best "$key")" \
+        "$(median "$key")" "$(calc %.6f "${source_bytes[$2]} / $mib / $(median "$key")")" \
+        "$(calc %.6f "${peak[$key]} / 1024")"
+}
+for size in 1mb 16mb 64mb; do
+    label="${size%mb} MB ($(calc %.2f "${source_bytes[$size]} / $mib") MB)"
+    for tool in quillet floor cp cat uncrustify; do
+        row $tool $size "$label"
+    done
+done
+for tool in quillet uncrustify; do
+    row $tool units "200 files ($(calc %.2f "${source_bytes[units]} / $mib") MB)"
+done
+
+echo
+echo "== targets"
+printf '%-52s %10s %10s  %s\n' measure value target verdict
+target() { printf '%-52s %10s %10s  %s\n' "$1" "$2" "$3" "$4"; }
+ratio=$(calc %.2f "$(median quillet/64mb) / $(median floor/64mb)")
+target "quillet / io_floor, 64 MB (median)" "$ratio" "<= 5" "$(verdict "$ratio <= 5")"
+ratio=$(calc %.2f "$(median quillet/64mb) / $(median cp/64mb)")
+target "quillet / cp, 64 MB (for reference)" "$ratio" "" ""
+ratio=$(calc %.2f "$(median quillet/64mb) / $(median quillet/16mb)")
+target "quillet time(64 MB) / time(16 MB) (median)" "$ratio" "<= 4.5" "$(verdict "$ratio <= 4.5")"
+if [ $have_uncrustify -eq 1 ]; then
+    ratio=$(calc %.1f "$(median uncrustify/units) / $(median quillet/units)")
+    target "uncrustify / quillet, 200 files (median)" "$ratio" ">= 100" "$(verdict "$ratio >= 100")"
+    ratio=$(calc %.1f "$(median uncrustify/1mb) / $(median quillet/1mb)")
+    # "Far more" than on the 200 files: read as ten times that target.
+    target "uncrustify / quillet, 1 MB file (median)" "$ratio" ">= 1000" "$(verdict "$ratio >= 1000")"
+else
+    target "uncrustify / quillet" "-" "" "SKIP"
+fi
+# One file is in memory at a time, so the largest source sets the limit.
+for size in 1mb 16mb 64mb units; do
+    largest=${source_bytes[$size]} label="${size%mb} MB"
+    [ $size = units ] && largest=$largest_unit label="200 files"
+    limit=$(calc %.1f "(2.2 * $largest + 16 * $mib) / $mib")
+    used=$(calc %.1f "${peak[quillet/$size]} / 1024")
+    target "quillet peak RSS, $label (MB; 2.2 x source + 16)" "$used" "<= $limit" \
+        "$(verdict "$used <= $limit")"
+done
+
+echo
+echo "== per-pass microbenchmarks (16 MB text in memory)"
+# shellcheck disable=SC2086
+"$bin/pass_bench" --work_dir="$scratch" ${PASS_BENCH_ARGS:-}
