@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -299,3 +300,42 @@ TEST(WriteModFile, FailedWriteIsFoundAtTheWriteOrAtTheClose)
     unloadText();
 }
 #endif
+
+TEST(GrowBuffer, RoomEnoughLeavesTheBufferAlone)
+{
+    loadText("int x;\n");
+    char* const before = srcContext.buffer;
+    growBuffer(14, "m(): no room.");
+    EXPECT_EQ(srcContext.buffer, before);
+    EXPECT_EQ(srcContext.bufferSize, 14);
+    unloadText();
+}
+
+TEST(GrowBuffer, KeepsTheTextZeroFillsTheNewRoomAndMovesEveryPointer)
+{
+    loadText("ab /* c */\n");
+    srcContext.cursor = srcContext.buffer + 5;
+    srcContext.consStart = srcContext.buffer + 3;
+    srcContext.consEnd = nullptr;
+    srcContext.buffer[21] = 'z';  // the old room's last byte is kept as it was
+    growBuffer(100000, "m(): no room.");
+    EXPECT_EQ(srcContext.bufferSize, 100000);
+    EXPECT_EQ(bufferText(), "ab /* c */\n");
+    EXPECT_EQ(srcContext.buffer[21], 'z');
+    EXPECT_EQ(std::string(srcContext.buffer + 22, 100000 - 22), std::string(100000 - 22, '\0'));
+    EXPECT_EQ(srcContext.cursor, srcContext.buffer + 5);
+    EXPECT_EQ(srcContext.consStart, srcContext.buffer + 3);
+    EXPECT_EQ(srcContext.consEnd, nullptr);
+    unloadText();
+}
+
+TEST(GrowBuffer, RefusesMoreThanA32BitSize)
+{
+    loadText("a;\nb;\n");
+    srcContext.cursor = srcContext.buffer + 4;
+    const AbortReport report =
+        runCapturing([] { growBuffer(int64_t{INT32_MAX} + 1, "convertLineComments(): no room."); });
+    EXPECT_EQ(report.out, fileReport(1, "t.cpp", 2, "convertLineComments(): no room."));
+    EXPECT_EQ(srcContext.bufferSize, 12);
+    unloadText();
+}
