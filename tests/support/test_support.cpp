@@ -71,9 +71,12 @@ void loadText(std::string_view text, const char* path, int fileNumber)
     srcContext.srcSize = static_cast<int32_t>(size);
     const char* dot = std::strrchr(path, '.');
     const size_t keep = dot == nullptr ? 0 : static_cast<size_t>(dot - path) + 1;
-    std::memcpy(srcContext.destPath, path, keep);
-    srcContext.destPath[keep] = 'c';
-    srcContext.destPath[keep + 1] = '\0';
+    // A destination that would not fit stays empty, as no loaded file has one.
+    if (keep + 2 <= kMaxPathChars) {
+        std::memcpy(srcContext.destPath, path, keep);
+        srcContext.destPath[keep] = 'c';
+        srcContext.destPath[keep + 1] = '\0';
+    }
     bcRewind();
 }
 
