@@ -134,7 +134,7 @@ got=$(cat units/unit_*.c | wc -c)
     { echo "bench: quillet wrote $got bytes for the units, expected ${expected[units]}" >&2; exit 1; }
 
 if [ $have_uncrustify -eq 1 ]; then
-    echo "== timing uncrustify ($uncrustify_runs runs each; about a minute per run)"
+    echo "== timing uncrustify ($uncrustify_runs runs each; the slow one)"
     uncrustify=(uncrustify -c uncrustify.cfg -l C -q --suffix .unc)
     for ((round = 1; round <= uncrustify_runs; ++round)); do
         timed_measure uncrustify/units "${uncrustify[@]}" "${units[@]}"
@@ -174,32 +174,39 @@ for tool in quillet uncrustify; do
 done
 
 echo
-echo "== targets"
-printf '%-52s %10s %10s  %s\n' measure value target verdict
-target() { printf '%-52s %10s %10s  %s\n' "$1" "$2" "$3" "$4"; }
-ratio=$(calc %.2f "$(median quillet/64mb) / $(median floor/64mb)")
-target "quillet / io_floor, 64 MB (median)" "$ratio" "<= 5" "$(verdict "$ratio <= 5")"
-ratio=$(calc %.2f "$(median quillet/64mb) / $(median cp/64mb)")
-target "quillet / cp, 64 MB (for reference)" "$ratio" "" ""
-ratio=$(calc %.2f "$(median quillet/64mb) / $(median quillet/16mb)")
-target "quillet time(64 MB) / time(16 MB) (median)" "$ratio" "<= 4.5" "$(verdict "$ratio <= 4.5")"
+echo "== targets (value: ratio of the medians, which decides; by best: ratio of the best times)"
+printf '%-46s %9s %9s %10s  %s\n' measure value "by best" target verdict
+target() { printf '%-46s %9s %9s %10s  %s\n' "$@"; }
+# time_ratio NUMERATOR DENOMINATOR STAT: the ratio of the two keys' STAT times.
+time_ratio() { calc %.2f "$($3 "$1") / $($3 "$2")"; }
+ratio_row() {  # ratio_row LABEL NUMERATOR DENOMINATOR OPERATOR LIMIT
+    local by_median by_best
+    by_median=$(time_ratio "$2" "$3" median)
+    by_best=$(time_ratio "$2" "$3" best)
+    if [ -n "$4" ]; then
+        target "$1" "$by_median" "$by_best" "$4 $5" "$(verdict "$by_median $4 $5")"
+    else
+        target "$1" "$by_median" "$by_best" "" ""
+    fi
+}
+ratio_row "quillet / io_floor, 64 MB" quillet/64mb floor/64mb "<=" 5
+ratio_row "quillet / cp, 64 MB (for reference)" quillet/64mb cp/64mb "" ""
+ratio_row "quillet time(64 MB) / time(16 MB)" quillet/64mb quillet/16mb "<=" 4.5
 if [ $have_uncrustify -eq 1 ]; then
-    ratio=$(calc %.1f "$(median uncrustify/units) / $(median quillet/units)")
-    target "uncrustify / quillet, 200 files (median)" "$ratio" ">= 100" "$(verdict "$ratio >= 100")"
-    ratio=$(calc %.1f "$(median uncrustify/1mb) / $(median quillet/1mb)")
+    ratio_row "uncrustify / quillet, 200 files" uncrustify/units quillet/units ">=" 100
     # "Far more" than on the 200 files: read as ten times that target.
-    target "uncrustify / quillet, 1 MB file (median)" "$ratio" ">= 1000" "$(verdict "$ratio >= 1000")"
+    ratio_row "uncrustify / quillet, 1 MB file" uncrustify/1mb quillet/1mb ">=" 1000
 else
-    target "uncrustify / quillet" "-" "" "SKIP"
+    target "uncrustify / quillet" "-" "-" "" "SKIP"
 fi
-# One file is in memory at a time, so the largest source sets the limit.
+# Peak RSS at most 2.2 x the source + 16 MB; one file is in memory at a time, so the largest
+# source sets the limit.
 for size in 1mb 16mb 64mb units; do
     largest=${source_bytes[$size]} label="${size%mb} MB"
     [ $size = units ] && largest=$largest_unit label="200 files"
     limit=$(calc %.1f "(2.2 * $largest + 16 * $mib) / $mib")
     used=$(calc %.1f "${peak[quillet/$size]} / 1024")
-    target "quillet peak RSS, $label (MB; 2.2 x source + 16)" "$used" "<= $limit" \
-        "$(verdict "$used <= $limit")"
+    target "quillet peak RSS MB, $label" "$used" "-" "<= $limit" "$(verdict "$used <= $limit")"
 done
 
 echo
