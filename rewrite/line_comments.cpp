@@ -9,8 +9,6 @@ namespace {
 
 using namespace rewrite;
 
-constexpr StopSet kCodeStops = makeStopSet("/\"'");
-
 constexpr const char* kEarlyEndMessage =
     "convertLineComments(): There is a line comment whose text would end its block comment "
     "early. It is not allowed \"*/\" in a line comment, nor a slash right after the slashes of "
@@ -57,8 +55,7 @@ const char* convertComment(const char* text, const char* end, const char* slash,
                            bool& groupOpen, Sink& sink)
 {
     const char* tail = slash + 2;
-    const void* feed = std::memchr(tail, '\n', static_cast<size_t>(end - tail));
-    const char* lineEnd = feed == nullptr ? end : static_cast<const char*>(feed);
+    const char* lineEnd = skipTo<'\n'>(tail, end);
 
     const char* indentFrom = slash;
     while (indentFrom > text && isBlank(indentFrom[-1]))
@@ -99,7 +96,7 @@ void scanLineComments(const char* text, const char* end, Sink& sink)
     bool groupOpen = false;
     const char* p = text;
     for (;;) {
-        p = skipTo(p, kCodeStops);
+        p = skipTo<'/', '"', '\''>(p, end);
         if (p == end)
             return;
         if (*p != '/') {

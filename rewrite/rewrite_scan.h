@@ -13,6 +13,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "src_context.h"
 
 namespace rewrite {
@@ -22,23 +26,22 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The characters that stop a scan over plain text; NUL always stops it.
-struct StopSet {
-    bool stops[256];
-};
-
-constexpr StopSet makeStopSet(std::string_view chars)
+// The first of the characters Stops at or after p, or end when none comes before it.
+template <char... Stops>
+inline const char* skipTo(const char* p, const char* end)
 {
-    StopSet set{};
-    set.stops[0] = true;
-    for (const char c : chars)
-        set.stops[static_cast<unsigned char>(c)] = true;
-    return set;
-}
-
-inline const char* skipTo(const char* p, const StopSet& set)
-{
-    while (!set.stops[static_cast<unsigned char>(*p)])
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Stops)))), ...);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && ((*p != Stops) && ...))
         ++p;
     return p;
 }
@@ -48,13 +51,12 @@ inline const char* skipTo(const char* p, const StopSet& set)
 // stands right before it.
 inline const char* findLiteralEnd(const char* open, const char* end)
 {
-    const char quote = *open;
+    const bool doubleQuoted = *open == '"';
     const char* p = open + 1;
     for (;;) {
-        const void* hit = std::memchr(p, quote, static_cast<size_t>(end - p));
-        if (hit == nullptr)
+        const char* q = doubleQuoted ? skipTo<'"'>(p, end) : skipTo<'\''>(p, end);
+        if (q == end)
             return nullptr;
-        const char* q = static_cast<const char*>(hit);
         const char* run = q;
         while (run - 1 > open && run[-1] == '\\')
             --run;
@@ -73,10 +75,9 @@ inline const char* findBlockCommentEnd(const char* open, const char* end)
         return nullptr;
     const char* p = open + 3;
     for (;;) {
-        const void* hit = std::memchr(p, '/', static_cast<size_t>(end - p));
-        if (hit == nullptr)
+        const char* slash = skipTo<'/'>(p, end);
+        if (slash == end)
             return nullptr;
-        const char* slash = static_cast<const char*>(hit);
         if (slash[-1] == '*')
             return slash;
         p = slash + 1;

@@ -8,9 +8,6 @@ namespace {
 
 using namespace rewrite;
 
-constexpr StopSet kCodeStops = makeStopSet("/#\"'");
-constexpr StopSet kIncludeStops = makeStopSet("/\"'\n");
-
 constexpr const char* kNoRoomMessage =
     "wrapQuotedStrings(): can't allocate dynamic memory for the wrapped text.";
 
@@ -25,7 +22,7 @@ bool startsInclude(const char* hash, const char* end)
 const char* skipIncludeLine(const char* p, const char* end)
 {
     for (;;) {
-        p = skipTo(p, kIncludeStops);
+        p = skipTo<'/', '"', '\'', '\n'>(p, end);
         if (p == end)
             return nullptr;
         if (*p == '\n')
@@ -48,7 +45,7 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
 {
     const char* p = text;
     while (p != nullptr) {
-        p = skipTo(p, kCodeStops);
+        p = skipTo<'/', '#', '"', '\''>(p, end);
         if (p == end)
             return;
         if (*p == '/') {
