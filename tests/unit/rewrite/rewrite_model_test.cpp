@@ -188,13 +188,14 @@ std::string randomText(std::mt19937& random)
 void expectLikeModel(void (*pass)(), const std::string& text, const Outcome& model)
 {
     loadTight(text);
-    const AbortReport report = runCapturing(pass);
     const std::string shown = testing::PrintToString(text);
     if (model.message == nullptr) {
-        EXPECT_FALSE(report.aborted) << shown;
+        // An unexpected refusal ends the test binary with the report.
+        pass();
         EXPECT_EQ(bufferText(), model.text) << shown;
         EXPECT_LT(bufferText().size(), static_cast<size_t>(srcContext.bufferSize)) << shown;
     } else {
+        const AbortReport report = runCapturing(pass);
         EXPECT_TRUE(report.aborted) << shown;
         EXPECT_EQ(report.out, fileReport(1, "t.cpp", lineOf(text, model.refusedAt), model.message))
             << shown;
