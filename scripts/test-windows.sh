@@ -8,15 +8,27 @@ cd "$(dirname "$0")/.."
 session=build/windows-wine
 jobs=$(nproc)
 
-scripts/wine-session.sh start "$session"
-# The server and the display go, however the run ends; ctest's status stays the script's.
-trap 'scripts/wine-session.sh stop "$session"' EXIT
+# The session boots while the build runs; it is stopped however the run ends, and
+# ctest's status stays the script's.
+mkdir -p "$session"
+scripts/wine-session.sh start "$session" >"$session/start.log" 2>&1 &
+starting=$!
+stop_session() {
+    wait "$starting" 2>/dev/null || true
+    scripts/wine-session.sh stop "$session"
+}
+trap stop_session EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-# shellcheck disable=SC1091
-. "$session/wine-env.sh"
 
 echo "== windows"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+
+if ! wait "$starting"; then
+    cat "$session/start.log" >&2
+    exit 1
+fi
+# shellcheck disable=SC1091
+. "$session/wine-env.sh"
 ctest --preset windows "$@"
