@@ -11,14 +11,15 @@ using namespace rewrite;
 
 constexpr const char* kEarlyEndMessage =
     "convertLineComments(): There is a line comment whose text would end its block comment "
-    "early. It is not allowed \"*/\" in a line comment, nor a slash right after the slashes of "
-    "a line that continues a comment block.";
+    "early. A line comment may not hold \"*/\", and a line continuing a comment block may not "
+    "start with three slashes.";
 constexpr const char* kSpliceMessage =
     "convertLineComments(): There is a line comment ending with a backslash, which splices the "
     "next line into the comment. As a block comment it would bring that line to life.";
 constexpr const char* kNoRoomMessage =
     "convertLineComments(): can't allocate dynamic memory for the converted text.";
 
+// Whether "*/" stands in the characters from `from` up to `to`.
 bool holdsCommentClose(const char* from, const char* to)
 {
     for (const char* p = from; to - p >= 2; ++p) {
@@ -32,6 +33,7 @@ bool holdsCommentClose(const char* from, const char* to)
     return false;
 }
 
+// Whether the characters from `from` up to `to` are blanks only, or none.
 bool isBlankRun(const char* from, const char* to)
 {
     while (from < to && isBlank(*from))
@@ -50,6 +52,7 @@ bool continuesGroup(const char* next, const char* indentFrom, size_t indent, con
 }
 
 // Converts the line comment whose first slash is at slash; returns where the scan goes on.
+// Its line and the start of the next are read before anything of it is replaced.
 template <typename Sink>
 const char* convertComment(const char* text, const char* end, const char* slash,
                            bool& groupOpen, Sink& sink)

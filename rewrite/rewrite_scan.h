@@ -5,9 +5,12 @@
 // it); the text is then moved up by that growth, and the second run reads the moved text
 // while it writes the converted one forward from the buffer start. Every replacement adds
 // at least as many characters as it drops, so the writer never overtakes the reader, and
-// the moved text stays intact from the first character not yet copied onwards.
+// the moved text stays intact from the first character not yet copied onwards. A scanner
+// therefore reads nothing before that character: it looks back only over what follows its
+// last replacement.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,7 +133,7 @@ public:
     // The first run has already refused every text that could be refused.
     void refuse(const char* /*at*/, const char* /*message*/) {}
 
-    // Copies the rest, terminator included; returns the end of what was written.
+    // Copies the rest, terminator included; returns where the terminator landed.
     char* finish(const char* end)
     {
         copyUpTo(end + 1);
@@ -176,7 +179,8 @@ void rewriteText(Scan scan, const char* failMessage)
     const char* source = moveTextUp(static_cast<size_t>(length), counter.growth, failMessage);
     TextWriter writer(srcContext.buffer, source);
     scan(source, source + length, writer);
-    writer.finish(source + length);
+    [[maybe_unused]] const char* terminator = writer.finish(source + length);
+    assert(terminator == srcContext.buffer + length + counter.growth);
 }
 
 }  // namespace rewrite

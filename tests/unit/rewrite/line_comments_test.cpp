@@ -13,8 +13,8 @@ namespace {
 
 const std::string kEarlyEnd =
     "convertLineComments(): There is a line comment whose text would end its block comment "
-    "early. It is not allowed \"*/\" in a line comment, nor a slash right after the slashes of "
-    "a line that continues a comment block.";
+    "early. A line comment may not hold \"*/\", and a line continuing a comment block may not "
+    "start with three slashes.";
 const std::string kSplice =
     "convertLineComments(): There is a line comment ending with a backslash, which splices the "
     "next line into the comment. As a block comment it would bring that line to life.";
