@@ -1,10 +1,18 @@
-// Feeds arbitrary bytes through the checks and both rewriting passes, and the passes
-// alone, asserting what must hold of every conversion.
+// Feeds arbitrary bytes through the checks and both rewriting passes, and through the
+// passes alone, and asserts what must hold of every conversion. The oracle is the buffer
+// cursor run over source and result; it shares no code with the passes.
+//
+// Every input is used twice: as it is, and decoded one byte per token from a small
+// vocabulary of C pieces, so that texts which pass the checks are common.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src_context.h"
@@ -28,16 +36,20 @@ struct AbortSignal {};
     std::abort();
 }
 
-void load(const uint8_t* data, size_t size)
+// Lays the text out as readSrcFile does: a zero-filled buffer of twice its size, the
+// cursor rewound. The text must not be empty (an empty file is refused on loading).
+void load(const std::string& text)
 {
     resetSrcContext();
     srcContext.fileNumber = 1;
     srcContext.srcPath = "fuzz.cpp";
     std::strcpy(srcContext.destPath, "fuzz.c");
-    srcContext.buffer = static_cast<char*>(std::calloc(size * 2, 1));
-    std::memcpy(srcContext.buffer, data, size);
-    srcContext.bufferSize = static_cast<int32_t>(size * 2);
-    srcContext.srcSize = static_cast<int32_t>(size);
+    srcContext.buffer = static_cast<char*>(std::calloc(text.size() * 2, 1));
+    if (srcContext.buffer == nullptr)
+        std::abort();
+    std::memcpy(srcContext.buffer, text.data(), text.size());
+    srcContext.bufferSize = static_cast<int32_t>(text.size() * 2);
+    srcContext.srcSize = static_cast<int32_t>(text.size());
     bcRewind();
 }
 
@@ -53,140 +65,344 @@ bool survives(Step step)
     }
 }
 
-// The construct of every character of text, as the buffer cursor sees it.
-std::vector<int32_t> classify(const std::string& text)
+// The text in the buffer, which must end inside its capacity.
+std::string bufferText(const std::string& src)
+{
+    const size_t capacity = static_cast<size_t>(srcContext.bufferSize);
+    const void* nul = std::memchr(srcContext.buffer, '\0', capacity);
+    if (nul == nullptr)
+        fail("the text does not end inside the buffer", src, "");
+    return std::string(srcContext.buffer,
+                       static_cast<size_t>(static_cast<const char*>(nul) - srcContext.buffer));
+}
+
+// The passes keep scan positions of their own; the checks leave the cursor rewound.
+void expectCursorRewound(const std::string& src)
+{
+    if (srcContext.cursor != srcContext.buffer || srcContext.langCons != LC_CODE ||
+        srcContext.consStart != nullptr || srcContext.consEnd != nullptr)
+        fail("a pass moved the cursor", src, "");
+}
+
+// ---- The oracle: the buffer cursor over a text -------------------------------------
+
+struct Constructs {
+    std::vector<int32_t> kind;  // the construct of each character
+    std::vector<bool> opens;    // a construct opens at this character
+    std::vector<size_t> close;  // for an opening: where its construct closes, or the size
+};
+
+bool isLiteral(int32_t kind)
+{
+    return kind == LC_DOUBLE_QUOTED || kind == LC_SINGLE_QUOTED;
+}
+
+Constructs classify(const std::string& text)
 {
     resetSrcContext();
     srcContext.buffer = static_cast<char*>(std::calloc(text.size() + 1, 1));
+    if (srcContext.buffer == nullptr)
+        std::abort();
     std::memcpy(srcContext.buffer, text.data(), text.size());
     srcContext.bufferSize = static_cast<int32_t>(text.size() + 1);
-    std::vector<int32_t> cons;
-    cons.reserve(text.size());
+    Constructs c{std::vector<int32_t>(text.size()), std::vector<bool>(text.size()),
+                 std::vector<size_t>(text.size(), text.size())};
+    size_t open = 0;
     for (bcRewind(); *srcContext.cursor != '\0'; ++srcContext.cursor) {
         bcLocatePos();
-        cons.push_back(srcContext.langCons);
+        const auto at = static_cast<size_t>(srcContext.cursor - srcContext.buffer);
+        c.kind[at] = srcContext.langCons;
+        if (srcContext.consStart == srcContext.cursor) {
+            c.opens[at] = true;
+            open = at;
+        }
+        if (srcContext.consEnd == srcContext.cursor)
+            c.close[open] = at;
     }
     resetSrcContext();
-    return cons;
+    return c;
 }
 
-// Where the literal that opens at text[open] closes: its own quote after an even run
-// of backslashes; the end of the text when it never closes.
-size_t literalEnd(const std::string& text, size_t open)
+bool isBlank(char c)
 {
-    for (size_t k = open + 1; k < text.size(); ++k) {
-        if (text[k] != text[open])
+    return c == ' ' || c == '\t';
+}
+
+bool allBlank(const std::string& s, size_t from, size_t to)
+{
+    for (size_t k = from; k < to; ++k)
+        if (!isBlank(s[k]))
+            return false;
+    return true;
+}
+
+bool startsWith(const std::string& text, size_t at, std::string_view piece)
+{
+    return at <= text.size() && text.compare(at, piece.size(), piece) == 0;
+}
+
+// A line comment of the source, as the cursor finds it, with its place in its group.
+struct LineComment {
+    size_t slash;    // its first slash
+    size_t lineEnd;  // its line feed, or the text's size
+    size_t lineStart;
+    bool alone;      // only blanks before it on its line
+    bool blankTail;  // only blanks, or nothing, after its slashes
+    bool opensGroup;
+    bool endsGroup;
+};
+
+// The line comments of the source and their groups: a group is a longest run of
+// consecutive lines that each hold the same blanks and then a line comment.
+std::vector<LineComment> findLineComments(const std::string& src, const Constructs& cs)
+{
+    std::vector<LineComment> found;
+    bool groupOpen = false;
+    for (size_t i = 0; i < src.size(); ++i) {
+        if (!cs.opens[i] || cs.kind[i] != LC_LINE_COMMENT)
             continue;
-        size_t slashes = 0;
-        while (k - slashes - 1 > open && text[k - slashes - 1] == '\\')
-            ++slashes;
-        if (slashes % 2 == 0)
-            return k;
+        LineComment c{};
+        c.slash = i;
+        c.lineEnd = cs.close[i];
+        const size_t feed = i == 0 ? std::string::npos : src.rfind('\n', i - 1);
+        c.lineStart = feed == std::string::npos ? 0 : feed + 1;
+        c.alone = allBlank(src, c.lineStart, i);
+        c.blankTail = allBlank(src, i + 2, c.lineEnd);
+        c.opensGroup = !groupOpen;
+        if (groupOpen && (!c.alone || src.compare(c.lineStart, i - c.lineStart, src,
+                                                  found.back().lineStart,
+                                                  found.back().slash - found.back().lineStart) != 0))
+            fail("oracle: a group went on into a line that does not continue it", src, "");
+        const size_t indent = i - c.lineStart;
+        const size_t next = c.lineEnd + 1;
+        c.endsGroup = !c.alone || c.lineEnd == src.size() ||
+                      src.compare(next, indent, src, c.lineStart, indent) != 0 ||
+                      !startsWith(src, next + indent, "//");
+        groupOpen = !c.endsGroup;
+        found.push_back(c);
     }
-    return text.size();
+    if (groupOpen)
+        fail("oracle: a group is open at the end of the text", src, "");
+    return found;
 }
 
-bool startsWith(const std::string& text, size_t at, const char* piece)
+// The first slash of the first line comment that the pass must refuse, or npos: a tail
+// that holds "*/"; a later line of a group whose tail begins with a slash (" *" and that
+// slash read "*/"); a group's last line that ends with a backslash before its line feed.
+size_t refusedComment(const std::string& src, const std::vector<LineComment>& comments)
 {
-    return text.compare(at, std::strlen(piece), piece) == 0;
+    for (const LineComment& c : comments) {
+        const std::string_view tail(src.data() + c.slash + 2, c.lineEnd - c.slash - 2);
+        if (tail.find("*/") != std::string_view::npos)
+            return c.slash;
+        if (!c.opensGroup && tail.starts_with('/'))
+            return c.slash;
+        if (c.endsGroup && c.lineEnd < src.size() && tail.ends_with('\\'))
+            return c.slash;
+    }
+    return std::string::npos;
 }
 
-// Walks source and conversion side by side: code is kept character for character,
-// every literal in code outside include lines gains "_T(" and ")", every line comment
-// has its slashes replaced by one of the block comment pairs and may gain " */" after
-// its text, and all of a line comment lies inside a block comment afterwards.
-void checkConversion(const std::string& src, const std::string& out)
+size_t lineOf(const std::string& text, size_t at)
 {
-    const std::vector<int32_t> cs = classify(src);
-    const std::vector<int32_t> co = classify(out);
-    size_t i = 0;
-    size_t j = 0;
-    size_t groupsOpened = 0;
-    size_t groupsClosedByPair = 0;
+    size_t line = 1;
+    for (size_t k = 0; k < at && k < text.size(); ++k)
+        line += text[k] == '\n';
+    return line;
+}
+
+// Whether each literal opening of the text stands on an include line: from a "#include"
+// in code to a line feed in code or the opening of a comment.
+std::vector<bool> literalsOnIncludeLines(const std::string& text, const Constructs& cs)
+{
+    std::vector<bool> onInclude(text.size());
+    bool include = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int32_t kind = cs.kind[i];
+        if (kind == LC_CODE && text[i] == '#' && startsWith(text, i + 1, "include"))
+            include = true;
+        else if ((kind == LC_CODE && text[i] == '\n') ||
+                 (cs.opens[i] && (kind == LC_LINE_COMMENT || kind == LC_BLOCK_COMMENT)))
+            include = false;
+        else if (cs.opens[i] && isLiteral(kind))
+            onInclude[i] = include;
+    }
+    return onInclude;
+}
+
+size_t countLiterals(const Constructs& cs)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < cs.kind.size(); ++i)
+        count += cs.opens[i] && isLiteral(cs.kind[i]);
+    return count;
+}
+
+// Source and result side by side.
+class Walk {
+public:
+    Walk(const std::string& src, const std::string& out, const Constructs& co)
+        : src_(src), out_(out), co_(co)
+    {
+    }
+
+    // The result holds `piece` at the walk's place, each character of construct `kind`.
+    void expectInserted(std::string_view piece, int32_t kind, const char* what)
+    {
+        if (!startsWith(out_, j_, piece))
+            fail(what, src_, out_);
+        expectKind(piece.size(), kind, what);
+    }
+
+    // The next `count` characters of both texts are equal; in the result they are of
+    // construct `kind`.
+    void expectCarried(size_t count, int32_t kind, const char* what)
+    {
+        if (i_ + count > src_.size() || out_.compare(j_, count, src_, i_, count) != 0)
+            fail(what, src_, out_);
+        expectKind(count, kind, what);
+        i_ += count;
+    }
+
+    // The source's next `count` characters have no counterpart in the result.
+    void dropSource(size_t count) { i_ += count; }
+
+    size_t at() const { return i_; }
+    bool done() const { return i_ == src_.size(); }
+    void expectEnd() const
+    {
+        if (j_ != out_.size())
+            fail("the result has more text than the source accounts for", src_, out_);
+    }
+
+private:
+    void expectKind(size_t count, int32_t kind, const char* what)
+    {
+        if (j_ + count > out_.size())
+            fail(what, src_, out_);
+        for (size_t k = 0; k < count; ++k)
+            if (co_.kind[j_ + k] != kind)
+                fail(what, src_, out_);
+        j_ += count;
+    }
+
+    const std::string& src_;
+    const std::string& out_;
+    const Constructs& co_;
+    size_t i_ = 0;
+    size_t j_ = 0;
+};
+
+// The exact inverse: the result is the source with each line comment's slashes replaced
+// by its group's pair, " */" after a group's last tail unless that line closes with "*/",
+// and "_T(" ")" around each literal in code off include lines; code stays code, comment
+// text comment, literals literals of their kind. Returns the number of wrapped literals.
+size_t walkConversion(const std::string& src, const std::string& out, const Constructs& cs,
+                      const Constructs& co, const std::vector<LineComment>& comments)
+{
+    const std::vector<bool> onInclude = literalsOnIncludeLines(src, cs);
+    Walk walk(src, out, co);
+    size_t next = 0;
     size_t wrapped = 0;
-    bool includeLine = false;
-    // The walk stands on code, inside a block comment, or where a construct opens.
-    while (i < src.size()) {
-        const int32_t kind = cs[i];
-        if (kind == LC_DOUBLE_QUOTED || kind == LC_SINGLE_QUOTED) {
-            const size_t end = literalEnd(src, i);
-            const bool closed = end < src.size();
-            const size_t length = (closed ? end + 1 : src.size()) - i;
-            const bool wraps = closed && !includeLine;
-            if (wraps) {
-                if (!startsWith(out, j, "_T("))
-                    fail("a literal in code lost its \"_T(\"", src, out);
-                j += 3;
-                ++wrapped;
-            }
-            if (j + length > out.size() || out.compare(j, length, src, i, length) != 0)
-                fail("a literal changed", src, out);
-            for (size_t k = 0; k < length; ++k)
-                if (co[j + k] != kind)
-                    fail("a literal changed its construct", src, out);
-            i += length;
-            j += length;
-            if (wraps) {
-                if (j >= out.size() || out[j] != ')')
-                    fail("a literal in code lost its \")\"", src, out);
-                ++j;
-            }
+    bool groupOpen = false;
+    while (!walk.done()) {
+        const size_t i = walk.at();
+        if (next < comments.size() && comments[next].slash == i) {
+            const LineComment& c = comments[next++];
+            const bool closesWithPair = !c.opensGroup && c.endsGroup && c.blankTail;
+            const char* pair = c.opensGroup ? "/*" : closesWithPair ? "*/" : " *";
+            walk.dropSource(2);
+            walk.expectInserted(pair, LC_BLOCK_COMMENT,
+                                "a line comment's slashes became the wrong pair");
+            walk.expectCarried(c.lineEnd - i - 2, closesWithPair ? LC_CODE : LC_BLOCK_COMMENT,
+                               "a line comment's text changed or left the comment");
+            if (c.endsGroup && !closesWithPair)
+                walk.expectInserted(" */", LC_BLOCK_COMMENT,
+                                    "a group's last line lost its \" */\"");
+            if (!walk.done())
+                walk.expectCarried(1, c.endsGroup ? LC_CODE : LC_BLOCK_COMMENT,
+                                   "a line comment's line feed changed or left its group");
+            groupOpen = !c.endsGroup;
             continue;
         }
-        if (kind == LC_LINE_COMMENT) {
-            if (startsWith(out, j, "/*"))
-                ++groupsOpened;
-            else if (startsWith(out, j, "*/"))
-                ++groupsClosedByPair;
-            else if (!startsWith(out, j, " *"))
-                fail("a line comment's slashes became something else", src, out);
-            size_t lineEnd = src.find('\n', i);
-            if (lineEnd == std::string::npos)
-                lineEnd = src.size();
-            const size_t tail = lineEnd - i - 2;
-            if (j + 2 + tail > out.size() || out.compare(j + 2, tail, src, i + 2, tail) != 0)
-                fail("a comment's text changed", src, out);
-            for (size_t k = 0; k < tail + 2; ++k)
-                if (co[j + k] != LC_BLOCK_COMMENT)
-                    fail("a line comment is not inside a block comment", src, out);
-            i = lineEnd;
-            j += tail + 2;
-            if (startsWith(out, j, " */"))
-                j += 3;
-            if (i < src.size()) {
-                if (j >= out.size() || out[j] != '\n')
-                    fail("a line comment lost its line feed", src, out);
-                ++i;
-                ++j;
-            }
-            includeLine = false;
+        const int32_t kind = cs.kind[i];
+        if (cs.opens[i] && isLiteral(kind)) {
+            const bool closed = cs.close[i] < src.size();
+            const size_t length = (closed ? cs.close[i] + 1 : src.size()) - i;
+            const bool wraps = closed && !onInclude[i];
+            if (wraps)
+                walk.expectInserted("_T(", LC_CODE, "a literal in code lost its \"_T(\"");
+            walk.expectCarried(length, kind, "a literal changed or changed its construct");
+            if (wraps)
+                walk.expectInserted(")", LC_CODE, "a literal in code lost its \")\"");
+            wrapped += wraps;
             continue;
         }
-        if (kind == LC_CODE && startsWith(src, i, "#include"))
-            includeLine = true;
-        else if (kind == LC_BLOCK_COMMENT || src[i] == '\n')
-            includeLine = false;
-        if (j >= out.size() || out[j] != src[i])
-            fail("a character outside comments and literals changed", src, out);
-        if (kind == LC_CODE && src[i] != ' ' && src[i] != '\t' && src[i] != '\n' &&
-            co[j] != LC_CODE)
-            fail("code is no longer code", src, out);
-        ++i;
-        ++j;
+        if (kind == LC_LINE_COMMENT)
+            fail("oracle: a line comment outside the list", src, out);
+        if (groupOpen && !isBlank(src[i]))
+            fail("oracle: code inside a group", src, out);
+        const int32_t stays = kind == LC_BLOCK_COMMENT || groupOpen ? LC_BLOCK_COMMENT : LC_CODE;
+        walk.expectCarried(1, stays, "code or a block comment changed, or changed its construct");
     }
-    if (j != out.size())
-        fail("the conversion has more text than the source accounts for", src, out);
-    for (int32_t c : co)
-        if (c == LC_LINE_COMMENT)
-            fail("a line comment is left in the conversion", src, out);
-    const size_t growth = 3 * (groupsOpened - groupsClosedByPair) + 4 * wrapped;
-    if (out.size() != src.size() + growth)
+    walk.expectEnd();
+    return wrapped;
+}
+
+// The properties that the result shows by itself, counted against the source.
+void checkResult(const std::string& src, const std::string& out, const Constructs& cs,
+                 const Constructs& co, const std::vector<LineComment>& comments, size_t wrapped)
+{
+    for (const int32_t kind : co.kind)
+        if (kind == LC_LINE_COMMENT)
+            fail("a line comment is left in the result", src, out);
+
+    if (countLiterals(co) != countLiterals(cs))
+        fail("the result has another number of literals than the source", src, out);
+    const std::vector<bool> onInclude = literalsOnIncludeLines(out, co);
+    size_t wrappedInResult = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (!co.opens[i] || !isLiteral(co.kind[i]) || onInclude[i] || co.close[i] == out.size())
+            continue;
+        if (i < 3 || out.compare(i - 3, 3, "_T(") != 0 || !startsWith(out, co.close[i] + 1, ")"))
+            fail("a literal in code of the result is not wrapped", src, out);
+        ++wrappedInResult;
+    }
+    if (wrappedInResult != wrapped)
+        fail("the result wraps another number of literals than the source holds", src, out);
+
+    size_t groupsGrowing = 0;
+    for (const LineComment& c : comments)
+        groupsGrowing += c.endsGroup && (c.opensGroup || !c.blankTail);
+    if (out.size() != src.size() + 3 * groupsGrowing + 4 * wrapped)
         fail("the length is not the source's plus 3 per group and 4 per literal", src, out);
 }
 
-void runPipeline(const uint8_t* data, size_t size)
+// A text that passed the checks: the line comment pass refuses exactly the comments that
+// a block comment could not hold, and otherwise the result keeps every property.
+void checkAccepted(const std::string& src, bool refused, size_t refusedLine,
+                   const std::string& out)
 {
-    load(data, size);
+    const Constructs cs = classify(src);
+    const std::vector<LineComment> comments = findLineComments(src, cs);
+    const size_t mustRefuse = refusedComment(src, comments);
+    if (refused != (mustRefuse != std::string::npos))
+        fail(refused ? "a text was refused that a block comment can hold"
+                     : "a line comment was converted that a block comment cannot hold",
+             src, out);
+    if (refused) {
+        if (refusedLine != lineOf(src, mustRefuse))
+            fail("the refusal points at another line", src, out);
+        return;
+    }
+    const Constructs co = classify(out);
+    const size_t wrapped = walkConversion(src, out, cs, co, comments);
+    checkResult(src, out, cs, co, comments, wrapped);
+}
+
+void runPipeline(const std::string& src)
+{
+    load(src);
     const bool accepted = survives([] {
         checkNonPrintChars();
         checkEscapedChars();
@@ -194,23 +410,72 @@ void runPipeline(const uint8_t* data, size_t size)
         checkDoubleQuotes();
         checkSingleQuotes();
     });
-    if (!accepted || !survives(convertLineComments))
+    if (!accepted)
         return;
-    wrapQuotedStrings();
-    const std::string out(srcContext.buffer);
-    if (out.size() >= static_cast<size_t>(srcContext.bufferSize))
-        fail("the text does not end inside the buffer", "", out);
-    checkConversion(std::string(reinterpret_cast<const char*>(data), size), out);
+    if (src.compare(0, src.size(), srcContext.buffer, src.size()) != 0)
+        fail("a check changed the text", src, "");
+    expectCursorRewound(src);
+    const bool refused = !survives(convertLineComments);
+    const size_t refusedLine = refused ? static_cast<size_t>(bcGetLine()) : 0;
+    std::string out;
+    if (!refused) {
+        if (!survives(wrapQuotedStrings))
+            fail("the wrapping pass refused a text", src, "");
+        expectCursorRewound(src);
+        out = bufferText(src);
+    }
+    checkAccepted(src, refused, refusedLine, out);
 }
 
-// The passes must stay within the buffer on any text, checked or not.
-void runPassesAlone(const uint8_t* data, size_t size)
+// Runs one or both passes on the text; the result, or nothing when the first refused it.
+std::optional<std::string> runPasses(const std::string& text, bool commentsFirst)
 {
-    load(data, size);
-    if (survives(convertLineComments))
-        wrapQuotedStrings();
-    if (std::strlen(srcContext.buffer) >= static_cast<size_t>(srcContext.bufferSize))
-        fail("the text does not end inside the buffer", "", srcContext.buffer);
+    load(text);
+    if (commentsFirst && !survives(convertLineComments))
+        return std::nullopt;
+    if (!survives(wrapQuotedStrings))
+        fail("the wrapping pass refused a text", text, "");
+    expectCursorRewound(text);
+    return bufferText(text);
+}
+
+// The passes must stay within the buffer on any text, and read nothing after its end:
+// what follows a NUL changes nothing.
+void runPassesAlone(const std::string& text)
+{
+    const size_t nul = text.find('\0');
+    for (const bool commentsFirst : {true, false}) {
+        const std::optional<std::string> result = runPasses(text, commentsFirst);
+        if (nul == std::string::npos)
+            continue;
+        const std::optional<std::string> cut =
+            nul == 0 ? std::string() : runPasses(text.substr(0, nul), commentsFirst);
+        if (result != cut)
+            fail("the text after a NUL changed the result", text, result.value_or("(refused)"));
+    }
+}
+
+// One token per byte: the pieces that the checks and the passes care about.
+constexpr std::string_view kTokens[] = {
+    "//", "/*", "*/", " ", "\t", "\n", "\"", "'", "\\", "x", "#include", "(", ")", ",", ";", "{",
+    "}", ":", "*", "/", " \"a\"", " 'b'", "\\n", "\\\"", "\\'", "\\\\", "#", "\n//", "\n\t//",
+    " //", "_T(", "\n\t",
+};
+
+std::string decode(const uint8_t* data, size_t size)
+{
+    std::string text;
+    for (size_t k = 0; k < size; ++k)
+        text += kTokens[data[k] % std::size(kTokens)];
+    return text;
+}
+
+void runAll(const std::string& text)
+{
+    if (text.empty())
+        return;
+    runPipeline(text);
+    runPassesAlone(text);
 }
 
 }  // namespace
@@ -226,10 +491,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || size > (1u << 20))
+    if (size > (1u << 16))
         return 0;
-    runPipeline(data, size);
-    runPassesAlone(data, size);
+    runAll(std::string(reinterpret_cast<const char*>(data), size));
+    runAll(decode(data, size));
     resetSrcContext();
     return 0;
 }
