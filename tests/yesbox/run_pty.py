@@ -37,6 +37,8 @@ class Case:
     streams: str = "terminal"       # "terminal", or "null" for all three standard streams
     frame: str = UNICODE_FRAME
     resize: tuple = ()              # rows, cols to change to while the box is shown
+    suspend: bool = False           # Ctrl-Z while the box is shown
+    leader: bool = False            # started as the session's leader, not from a shell
 
 
 CASES = {
@@ -54,6 +56,8 @@ CASES = {
     "quit-while-shown": Case(dismiss=None, quit=signal.SIGTERM),
     "ctrl-c-while-shown": Case(dismiss=None, quit_key=b"\x03"),
     "dumb-terminal": Case(env={"TERM": "dumb"}, dismiss=b" "),
+    "ctrl-z-stops-it": Case(suspend=True, dismiss=b"\r"),
+    "session-leader": Case(leader=True, suspend=True, dismiss=b" ", quit=signal.SIGHUP),
 }
 NO_TERMINAL = "no-terminal"
 
@@ -74,6 +78,7 @@ class Screen:
         self.rows, self.cols = rows, cols
         self.main = self.blank()
         self.alt = None
+        self.alt_entries = 0
         self.row = self.col = 0
         self.pending = ""
         self.decoder = codecs.getincrementaldecoder("utf-8")()
@@ -160,6 +165,7 @@ class Screen:
             check(mode in ("1049", "25"), f"unexpected mode {params}{final}")
             if mode == "1049":
                 self.alt = self.blank() if final == "h" else None
+                self.alt_entries += final == "h"
             return
         numbers = [int(p) if p else 0 for p in params.split(";")] if params else []
         if final in "Hf":
@@ -212,6 +218,11 @@ def check_box(lines, frame, size=None):
 
 
 class Run:
+    """yesbox on a fresh pseudo-terminal, started the way a shell starts a
+    command: in a process group of its own in the terminal's foreground, by a
+    parent that waits for it through its stops. Started as the session's
+    leader instead, its process group is orphaned and refuses to stop."""
+
     def __init__(self, yesbox, case):
         self.case = case
         self.screen = Screen(ROWS, COLS)
@@ -224,23 +235,64 @@ class Run:
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
         env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
         env.update(case.env)
-        self.pid = os.fork()
-        if self.pid == 0:
-            self.child(yesbox, env)
+        pid_read, pid_write = os.pipe()
+        self.parent = os.fork()
+        if self.parent == 0:
+            os.close(pid_read)
+            self.start(yesbox, env, pid_write)
+        os.close(pid_write)
+        with os.fdopen(pid_read) as pipe:
+            self.pid = int(pipe.read() or 0)
+        check(self.pid, "yesbox did not start")
 
-    def child(self, yesbox, env):
+    def start(self, yesbox, env, pid_pipe):
         try:
             os.setsid()
             tty = os.open(os.ttyname(self.slave), os.O_RDWR)
             fcntl.ioctl(tty, termios.TIOCSCTTY, 0)
             os.write(tty, (PROMPT + "\r\n").encode())
-            streams = tty if self.case.streams == "terminal" else os.open(os.devnull, os.O_RDWR)
-            for fd in (0, 1, 2):
-                os.dup2(streams, fd)
-            os.closerange(3, 4096)
-            os.execve(yesbox, [yesbox, *self.case.args], env)
+            if self.case.leader:
+                os.write(pid_pipe, str(os.getpid()).encode())
+                self.exec(yesbox, env, tty)
+            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+            pid = os.fork()
+            if pid == 0:
+                os.setpgid(0, 0)
+                os.tcsetpgrp(tty, os.getpid())
+                self.exec(yesbox, env, tty)
+            os.write(pid_pipe, str(pid).encode())
+            os.close(pid_pipe)
+            while True:
+                _, status = os.waitpid(pid, os.WUNTRACED)
+                if not os.WIFSTOPPED(status):
+                    break
+            code = os.waitstatus_to_exitcode(status)
+            os._exit(code if code >= 0 else 128 - code)
         finally:
             os._exit(127)
+
+    def exec(self, yesbox, env, tty):
+        for sig in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+            signal.signal(sig, signal.SIG_DFL)
+        streams = tty if self.case.streams == "terminal" else os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(streams, fd)
+        os.closerange(3, 4096)
+        os.execve(yesbox, [yesbox, *self.case.args], env)
+
+    def ended(self):
+        """How yesbox ended, or None while it runs."""
+        if self.status is None:
+            done, status = os.waitpid(self.parent, os.WNOHANG)
+            self.status = status if done else None
+        if self.status is None:
+            return None
+        if self.case.leader and os.WIFSIGNALED(self.status):
+            return f"ended by signal {os.WTERMSIG(self.status)}"
+        code = os.waitstatus_to_exitcode(self.status)
+        if not self.case.leader and code > 128:
+            return f"ended by signal {code - 128}"
+        return f"exited with status {code}"
 
     def set_size(self, rows, cols):
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
@@ -262,22 +314,35 @@ class Run:
 
     def wait_for(self, what, condition):
         while not condition():
-            check(self.status is None, f"yesbox ended while waiting for {what}\n{self.screen.text()}")
+            end = self.ended()
+            check(end is None, f"yesbox {end} while waiting for {what}\n{self.screen.text()}")
             check(time.monotonic() < self.deadline, f"gave up waiting for {what}\n{self.screen.text()}")
             self.pump(0.05)
-            if self.status is None:
-                done, status = os.waitpid(self.pid, os.WNOHANG)
-                self.status = status if done else None
+
+    def wait_end(self):
+        while self.ended() is None:
+            if time.monotonic() > self.deadline:
+                os.killpg(os.getpgid(self.pid), signal.SIGKILL)
+                raise Failure("yesbox did not end after the quit message")
+            self.pump(0.01)
+        return self.ended()
 
     def asleep(self):
         """Everything typed is read, and the process waits in a system call."""
         self.pump(0)
-        return read_chars(self.pid) >= self.expected_reads and process_waits(self.pid)
+        return read_chars(self.pid) >= self.expected_reads and process_state(self.pid) == ("S", True)
+
+    def stopped(self):
+        self.pump(0)
+        return process_state(self.pid)[0] == "T"
 
     def box_shown(self):
         return "YES" in self.screen.text() and "OK" in self.screen.text()
 
     def finish(self):
+        if self.ended() is None:
+            os.killpg(os.getpgid(self.pid), signal.SIGKILL)
+            os.waitpid(self.parent, 0)
         os.close(self.master)
         os.close(self.slave)
 
@@ -291,38 +356,16 @@ def read_chars(pid):
         return -1
 
 
-def process_waits(pid):
+def process_state(pid):
+    """The process's state letter, and whether it is inside a system call."""
     try:
         with open(f"/proc/{pid}/stat") as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
         with open(f"/proc/{pid}/syscall") as f:
             syscall = f.read().split()[0]
     except OSError:
-        return False
-    return state == "S" and syscall.isdigit()
-
-
-def wait_exit(pid, deadline):
-    while True:
-        done, status = os.waitpid(pid, os.WNOHANG)
-        if done:
-            return status
-        if time.monotonic() > deadline:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
-            raise Failure("yesbox did not end after the quit message")
-        time.sleep(0.01)
-
-
-def check_exit(status):
-    check(os.WIFEXITED(status), f"yesbox was ended by signal {os.WTERMSIG(status) if os.WIFSIGNALED(status) else '?'}")
-    check(os.WEXITSTATUS(status) == 0, f"yesbox exited with status {os.WEXITSTATUS(status)}")
-
-
-def check_still_running(run):
-    done, run.status = os.waitpid(run.pid, os.WNOHANG)
-    check(done == 0, "yesbox ended before the quit message")
-    run.status = None
+        return "gone", False
+    return state, syscall.isdigit()
 
 
 def check_console_held(run):
@@ -333,6 +376,26 @@ def check_console_held(run):
         except OSError:
             pass
     check(os.ttyname(run.slave) in held or "/dev/tty" in held, f"its console is not open: {held}")
+
+
+def suspend(run, box_mode):
+    """Ctrl-Z: stopped with the terminal given back, then continued into the box."""
+    run.type(b"\x1a")
+    run.wait_for("yesbox stopped", run.stopped)
+    check(run.stty() == run.mode_before, "the terminal was left in the box's mode during the stop")
+    run.wait_for("the screen given back", lambda: run.screen.alt is None)
+    entries = run.screen.alt_entries
+    os.kill(run.pid, signal.SIGCONT)
+    run.wait_for("the box back", lambda: run.screen.alt_entries > entries and run.box_shown() and run.asleep())
+    check(run.stty() == box_mode, "the box's mode was not taken back after the stop")
+
+
+def refuse_suspension(run, box_mode):
+    """Ctrl-Z in an orphaned process group: no stop, and the box goes on."""
+    entries = run.screen.alt_entries
+    run.type(b"\x1a")
+    run.wait_for("the box redrawn", lambda: run.screen.alt_entries > entries and run.box_shown() and run.asleep())
+    check(run.stty() == box_mode, "the box lost its mode to a refused stop")
 
 
 def run_case(yesbox, case):
@@ -349,6 +412,9 @@ def run_case(yesbox, case):
             run.screen.resize(*case.resize)
             run.wait_for("the box redrawn", lambda: run.box_shown() and run.asleep())
             check_box(run.screen.lines(), case.frame, run.screen.size())
+        if case.suspend:
+            (refuse_suspension if case.leader else suspend)(run, box_mode)
+            check_box(run.screen.lines(), case.frame, run.screen.size())
         for keys in case.ignored:
             run.type(keys)
             run.wait_for(f"{keys!r} read", run.asleep)
@@ -360,7 +426,7 @@ def run_case(yesbox, case):
                 run.wait_for("the box gone", lambda: run.screen.alt is None)
             run.wait_for("the message loop", run.asleep)
             check(run.stty() == run.mode_before, "the terminal's mode was not restored after the box")
-            check_still_running(run)
+            check(run.ended() is None, f"yesbox {run.ended()} before the quit message")
             check_console_held(run)
             if screen_mode:
                 check(run.screen.lines()[0] == PROMPT and "YES" not in run.screen.text(),
@@ -369,8 +435,8 @@ def run_case(yesbox, case):
             run.type(case.quit_key)
         else:
             os.kill(run.pid, case.quit)
-        check_exit(run.status if run.status is not None else wait_exit(run.pid, run.deadline))
-        run.pump(0)
+        end = run.wait_end()
+        check(end == "exited with status 0", f"yesbox {end}")
         check(run.stty() == run.mode_before, "the terminal's mode was not restored")
         if screen_mode:
             run.wait_for("the screen given back", lambda: run.screen.alt is None)
@@ -386,7 +452,7 @@ def run_without_terminal(yesbox):
                             env={**os.environ, "LANG": "C.UTF-8"})
     deadline = time.monotonic() + SAFETY_SECONDS
     try:
-        while not process_waits(proc.pid):
+        while process_state(proc.pid) != ("S", True):
             check(time.monotonic() < deadline and proc.poll() is None, "yesbox did not reach its message loop")
             time.sleep(0.01)
         check(proc.poll() is None, "yesbox ended before the quit message")
