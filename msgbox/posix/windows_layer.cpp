@@ -1,4 +1,7 @@
-// The Windows calls of yesbox on a Linux terminal.
+// The Windows calls of yesbox on a Linux terminal. The quit signals stay
+// blocked for the whole run and wait in a signalfd, the thread's queue; the
+// box takes the terminal's screen and mode while it is shown and gives both
+// back however it ends.
 #include "windows_layer.h"
 
 #include <algorithm>
@@ -36,8 +39,8 @@ struct Box {
     int in = STDIN_FILENO;
     int out = STDERR_FILENO;
     int ownFd = -1;
-    int events = -1;                     // SIGWINCH, SIGCONT and SIGTSTP while the box is shown
-    volatile std::sig_atomic_t raw = 0;  // input is a terminal whose mode was changed
+    int events = -1;                       // SIGWINCH, SIGCONT and SIGTSTP while the box is shown
+    volatile std::sig_atomic_t raw = 0;    // input is a terminal whose mode was changed
     volatile std::sig_atomic_t screen = 0; // output takes cursor movements
     termios saved{};
     termios mode{};
@@ -46,15 +49,15 @@ struct Box {
 };
 Box box;
 
-constexpr char enterScreen[] = "\x1b[?1049h\x1b[?25l";
-constexpr char leaveScreen[] = "\x1b[?25h\x1b[?1049l";
-constexpr int stillShown = -1;
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l";
+constexpr char kLeaveScreen[] = "\x1b[?25h\x1b[?1049l";
+constexpr int kStillShown = -1;
 
 // Signals that would end the process with the terminal left in the box's
 // mode; faults stay with whoever handles them.
-constexpr int endingSignals[] = {SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2,
+constexpr int kEndingSignals[] = {SIGQUIT,   SIGABRT, SIGALRM, SIGUSR1, SIGUSR2,
                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-struct sigaction savedActions[std::size(endingSignals)];
+struct sigaction savedActions[std::size(kEndingSignals)];
 struct sigaction savedPipeAction;
 
 sigset_t signalSet(std::initializer_list<int> signals)
@@ -79,7 +82,7 @@ void openQueue()
 }
 
 // Async-signal-safe.
-void writeAll(int fd, const char *data, size_t size)
+void writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
@@ -92,17 +95,17 @@ void writeAll(int fd, const char *data, size_t size)
     }
 }
 
-void writeAll(int fd, const std::string &data)
+void writeAll(int fd, const std::string& data)
 {
     writeAll(fd, data.data(), data.size());
 }
 
 // Invalid bytes become U+FFFD.
-std::wstring toWide(const char *bytes)
+std::wstring toWide(const char* bytes)
 {
     std::wstring wide;
     std::mbstate_t state{};
-    const char *end = bytes + std::char_traits<char>::length(bytes);
+    const char* end = bytes + std::char_traits<char>::length(bytes);
     while (bytes < end) {
         wchar_t c;
         size_t n = std::mbrtowc(&c, bytes, static_cast<size_t>(end - bytes), &state);
@@ -118,7 +121,7 @@ std::wstring toWide(const char *bytes)
 }
 
 // The words after the program name, joined by single spaces.
-std::wstring commandLineOf(int argc, char **argv)
+std::wstring commandLineOf(int argc, char** argv)
 {
     std::wstring line;
     for (int i = 1; i < argc; ++i) {
@@ -135,7 +138,7 @@ struct TermText {
 };
 
 // Wide text in the terminal's encoding; a character it cannot show becomes '?'.
-TermText toTerminal(const wchar_t *text)
+TermText toTerminal(const wchar_t* text)
 {
     TermText out;
     std::mbstate_t state{};
@@ -162,7 +165,7 @@ struct Frame {
 // Box-drawing lines when the encoding has them, ASCII otherwise.
 Frame pickFrame()
 {
-    const wchar_t *glyphs[] = {L"\u2500", L"\u2502", L"\u250c", L"\u2510",
+    const wchar_t* glyphs[] = {L"\u2500", L"\u2502", L"\u250c", L"\u2510",
                                L"\u2514", L"\u2518", L"\u251c", L"\u2524"};
     std::string parts[std::size(glyphs)];
     for (size_t i = 0; i < std::size(glyphs); ++i) {
@@ -175,30 +178,33 @@ Frame pickFrame()
 }
 
 // The caption on a title bar, the text below it, the OK button at the bottom.
-void layOutBox(const Frame &f, const TermText &caption, const TermText &text, bool styled)
+void layOutBox(const Frame& f, const TermText& caption, const TermText& text, bool styled)
 {
     const TermText button{styled ? "\x1b[7m[ OK ]\x1b[27m" : "[ OK ]", 6};
     const TermText title{styled ? "\x1b[1m" + caption.bytes + "\x1b[22m" : caption.bytes,
                          caption.columns};
     const int inner = std::max({24, caption.columns + 2, text.columns + 4});
 
-    auto rule = [&](const std::string &left, const std::string &right) {
+    auto rule = [&](const std::string& left, const std::string& right) {
         std::string line = left;
         for (int i = 0; i < inner; ++i)
             line += f.across;
         return line + right;
     };
-    auto row = [&](const TermText &content, int indent) {
+    auto row = [&](const TermText& content, int indent) {
         return f.down + std::string(static_cast<size_t>(indent), ' ') + content.bytes +
                std::string(static_cast<size_t>(inner - indent - content.columns), ' ') + f.down;
     };
-    box.lines = {rule(f.topLeft, f.topRight), row(title, 1),
-                 rule(f.leftTee, f.rightTee), row({}, 0),
-                 row(text, 2),                row({}, 0),
-                 row(button, (inner - 6) / 2), rule(f.bottomLeft, f.bottomRight)};
+    box.lines = {rule(f.topLeft, f.topRight),
+                 row(title, 1),
+                 rule(f.leftTee, f.rightTee),
+                 row({}, 0),
+                 row(text, 2),
+                 row({}, 0),
+                 row(button, (inner - button.columns) / 2),
+                 rule(f.bottomLeft, f.bottomRight)};
     box.width = inner + 2;
 }
-
 
 // Centred on a cleared screen, or printed line by line where the output
 // takes no cursor movements.
@@ -206,7 +212,7 @@ void drawBox()
 {
     std::string out;
     if (!box.screen) {
-        for (const std::string &line : box.lines)
+        for (const std::string& line : box.lines)
             out += line + "\n";
         writeAll(box.out, out);
         return;
@@ -231,7 +237,7 @@ void drawBox()
 // TERM=dumb, or no TERM at all, takes no escape sequences.
 bool takesCursorMovement(int fd)
 {
-    const char *term = std::getenv("TERM");
+    const char* term = std::getenv("TERM");
     return isatty(fd) && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
@@ -259,7 +265,7 @@ void openBoxTerminal()
 void restoreTerminal()
 {
     if (box.screen)
-        writeAll(box.out, leaveScreen, sizeof leaveScreen - 1);
+        writeAll(box.out, kLeaveScreen, sizeof kLeaveScreen - 1);
     if (box.raw)
         tcsetattr(box.in, TCSANOW, &box.saved);
 }
@@ -271,17 +277,18 @@ void restoreOnSignal(int sig)
     raise(sig);
 }
 
-// Handlers reset themselves, so this runs again after each suspension.
+// Only the signals left to their default action; each handler resets
+// itself as it runs.
 void catchEndingSignals()
 {
-    for (size_t i = 0; i < std::size(endingSignals); ++i) {
-        if (savedActions[i].sa_handler == SIG_IGN)
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if ((savedActions[i].sa_flags & SA_SIGINFO) != 0 || savedActions[i].sa_handler != SIG_DFL)
             continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = restoreOnSignal;
         action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
         sigemptyset(&action.sa_mask);
-        sigaction(endingSignals[i], &action, nullptr);
+        sigaction(kEndingSignals[i], &action, nullptr);
     }
 }
 
@@ -290,16 +297,16 @@ void applyBoxMode()
     if (box.raw)
         tcsetattr(box.in, TCSANOW, &box.mode);
     if (box.screen)
-        writeAll(box.out, enterScreen, sizeof enterScreen - 1);
+        writeAll(box.out, kEnterScreen, sizeof kEnterScreen - 1);
     catchEndingSignals();
 }
 
 void saveSignalActions()
 {
-    for (size_t i = 0; i < std::size(endingSignals); ++i)
-        sigaction(endingSignals[i], nullptr, &savedActions[i]);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        sigaction(kEndingSignals[i], nullptr, &savedActions[i]);
     // A reader gone from standard error must not end the program.
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &savedPipeAction);
@@ -308,8 +315,8 @@ void saveSignalActions()
 void closeBoxTerminal()
 {
     restoreTerminal();
-    for (size_t i = 0; i < std::size(endingSignals); ++i)
-        sigaction(endingSignals[i], &savedActions[i], nullptr);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        sigaction(kEndingSignals[i], &savedActions[i], nullptr);
     sigaction(SIGPIPE, &savedPipeAction, nullptr);
     box.raw = 0;
     box.screen = 0;
@@ -350,7 +357,7 @@ void handleBoxEvents()
 
 // Index of the last byte of the escape sequence that starts at i: a CSI
 // sequence runs to its final byte, SS3 and Alt take one byte more.
-size_t endOfEscape(const unsigned char *keys, size_t i, size_t n)
+size_t endOfEscape(const unsigned char* keys, size_t i, size_t n)
 {
     ++i;
     if (keys[i] != '[') {
@@ -365,7 +372,7 @@ size_t endOfEscape(const unsigned char *keys, size_t i, size_t n)
 
 // Enter, Space, the end-of-input key, or an Escape that came alone: the
 // other keys send their escape sequences in one piece.
-bool dismissedBy(const unsigned char *keys, size_t n)
+bool dismissedBy(const unsigned char* keys, size_t n)
 {
     const cc_t eof = box.raw ? box.saved.c_cc[VEOF] : _POSIX_VDISABLE;
     for (size_t i = 0; i < n; ++i) {
@@ -389,8 +396,8 @@ int readKeys()
     if (n == 0 || (n < 0 && errno == EIO))
         return IDOK;
     if (n < 0)
-        return errno == EINTR || errno == EAGAIN ? stillShown : 0;
-    return dismissedBy(keys, static_cast<size_t>(n)) ? IDOK : stillShown;
+        return errno == EINTR || errno == EAGAIN ? kStillShown : 0;
+    return dismissedBy(keys, static_cast<size_t>(n)) ? IDOK : kStillShown;
 }
 
 // A posted quit message ends the box too, and stays queued for GetMessageA.
@@ -409,7 +416,7 @@ int waitForDismissal()
             handleBoxEvents();
         if (fds[0].revents != 0) {
             int result = readKeys();
-            if (result != stillShown)
+            if (result != kStillShown)
                 return result;
         }
     }
@@ -437,8 +444,10 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT)
     return result;
 }
 
-BOOL GetMessageA(MSG *msg, HWND, UINT, UINT)
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT)
 {
+    if (msg == nullptr)
+        return -1;
     signalfd_siginfo info;
     for (;;) {
         ssize_t n = read(queueFd, &info, sizeof info);
@@ -456,7 +465,7 @@ BOOL GetMessageA(MSG *msg, HWND, UINT, UINT)
     return 0;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "");
     openQueue();

@@ -14,10 +14,10 @@ using LONG = std::int32_t;
 using DWORD = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
-using LPWSTR = wchar_t *;
-using LPCWSTR = const wchar_t *;
-using HWND = struct HWND__ *;
-using HINSTANCE = struct HINSTANCE__ *;
+using LPWSTR = wchar_t*;
+using LPCWSTR = const wchar_t*;
+using HWND = struct HWND__*;
+using HINSTANCE = struct HINSTANCE__*;
 
 struct POINT {
     LONG x;
@@ -48,7 +48,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // Blocks until a message is queued: 0 for the quit message, -1 when the
 // wait fails.
-BOOL GetMessageA(MSG *msg, HWND window, UINT firstMessage, UINT lastMessage);
+BOOL GetMessageA(MSG* msg, HWND window, UINT firstMessage, UINT lastMessage);
 
 // Provided by the program; started by the layer's main.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);

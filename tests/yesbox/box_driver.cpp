@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr DWORD safetyMs = 20000;  // a safety net against a hang, never a measure
-constexpr wchar_t program[] = L"yesbox.exe";
+constexpr DWORD kSafetyMs = 20000; // a safety net against a hang, never a measure
+constexpr wchar_t kProgram[] = L"yesbox.exe";
 
-[[noreturn]] void fail(const char *format, ...)
+[[noreturn]] void fail(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -32,9 +32,10 @@ constexpr wchar_t program[] = L"yesbox.exe";
 }
 
 // Waits for a condition, checking every few milliseconds.
-template <typename Condition> bool waitUntil(Condition condition)
+template <typename Condition>
+bool waitUntil(Condition condition)
 {
-    const ULONGLONG deadline = GetTickCount64() + safetyMs;
+    const ULONGLONG deadline = GetTickCount64() + kSafetyMs;
     while (!condition()) {
         if (GetTickCount64() > deadline)
             return false;
@@ -52,8 +53,9 @@ DWORD findProgram()
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     DWORD pid = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, program) != 0)
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, kProgram) != 0)
             continue;
         if (pid != 0)
             fail("more than one yesbox.exe is running");
@@ -100,7 +102,7 @@ std::vector<HWND> visibleChildren(HWND box)
         box,
         [](HWND child, LPARAM list) -> BOOL {
             if (IsWindowVisible(child))
-                reinterpret_cast<std::vector<HWND> *>(list)->push_back(child);
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&children));
@@ -111,7 +113,9 @@ std::vector<HWND> visibleChildren(HWND box)
 HWND findBox(DWORD pid)
 {
     HWND box = nullptr;
-    if (!waitUntil([&] { return (box = FindWindowW(nullptr, L"YES")) != nullptr && IsWindowVisible(box); }))
+    if (!waitUntil([&] {
+            return (box = FindWindowW(nullptr, L"YES")) != nullptr && IsWindowVisible(box);
+        }))
         fail("no window captioned YES");
     DWORD owner = 0;
     GetWindowThreadProcessId(box, &owner);
@@ -147,7 +151,8 @@ void checkBox(HWND box)
                 fail("the box shows an icon");
         } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && text == L"YES")
             ++texts;
-        else if (_wcsicmp(kind.c_str(), L"Button") == 0 && GetDlgCtrlID(child) == IDOK && text == L"OK")
+        else if (_wcsicmp(kind.c_str(), L"Button") == 0 && GetDlgCtrlID(child) == IDOK &&
+                 text == L"OK")
             ++buttons;
         else
             fail("the box has a %ls control reading \"%ls\"", kind.c_str(), text.c_str());
@@ -161,7 +166,7 @@ void pressKey(HWND box, WORD key)
 {
     bringToFront(box);
     INPUT strokes[2]{};
-    for (INPUT &stroke : strokes) {
+    for (INPUT& stroke : strokes) {
         stroke.type = INPUT_KEYBOARD;
         stroke.ki.wVk = key;
         stroke.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
@@ -171,11 +176,12 @@ void pressKey(HWND box, WORD key)
         fail("cannot type the key (error %lu)", GetLastError());
 }
 
-void dismiss(HWND box, const char *how)
+void dismiss(HWND box, const char* how)
 {
     DWORD_PTR result = 0;
     if (std::strcmp(how, "ok") == 0) {
-        if (!SendMessageTimeoutW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, safetyMs, &result))
+        if (!SendMessageTimeoutW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kSafetyMs,
+                                 &result))
             fail("the OK button took no click (error %lu)", GetLastError());
     } else if (std::strcmp(how, "enter") == 0) {
         pressKey(box, VK_RETURN);
@@ -222,7 +228,9 @@ void show()
     checkBox(box);
     // The console opens its window a moment later, in front of the box.
     HWND console = nullptr;
-    if (!waitUntil([&] { return (console = consoleWindowOf(pid)) != nullptr && IsWindowVisible(console); }))
+    if (!waitUntil([&] {
+            return (console = consoleWindowOf(pid)) != nullptr && IsWindowVisible(console);
+        }))
         fail("yesbox.exe shows no console");
     bringToFront(box);
     RECT r{};
@@ -230,7 +238,7 @@ void show()
     std::printf("%ld %ld %ld %ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
 }
 
-void finish(const char *how)
+void finish(const char* how)
 {
     const DWORD pid = waitForProgram();
     HWND box = findBox(pid);
@@ -251,7 +259,7 @@ void finish(const char *how)
     if (!PostThreadMessageW(thread, WM_QUIT, 0, 0))
         fail("cannot post the quit message (error %lu)", GetLastError());
 
-    if (WaitForSingleObject(process, safetyMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(process, kSafetyMs) != WAIT_OBJECT_0)
         fail("yesbox.exe did not end after the quit message");
     DWORD status = 1;
     GetExitCodeProcess(process, &status);
@@ -262,7 +270,7 @@ void finish(const char *how)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "show") == 0)
         show();

@@ -39,6 +39,7 @@ class Case:
     resize: tuple = ()              # rows, cols to change to while the box is shown
     suspend: bool = False           # Ctrl-Z while the box is shown
     leader: bool = False            # started as the session's leader, not from a shell
+    end: str = "exited with status 0"
 
 
 CASES = {
@@ -55,6 +56,8 @@ CASES = {
     "resized-while-shown": Case(resize=(40, 120), dismiss=b"\r"),
     "quit-while-shown": Case(dismiss=None, quit=signal.SIGTERM),
     "ctrl-c-while-shown": Case(dismiss=None, quit_key=b"\x03"),
+    "ended-by-another-signal-while-shown": Case(
+        dismiss=None, quit=signal.SIGUSR1, end=f"ended by signal {signal.SIGUSR1.value}"),
     "dumb-terminal": Case(env={"TERM": "dumb"}, dismiss=b" "),
     "ctrl-z-stops-it": Case(suspend=True, dismiss=b"\r"),
     "session-leader": Case(leader=True, suspend=True, dismiss=b" ", quit=signal.SIGHUP),
@@ -436,7 +439,7 @@ def run_case(yesbox, case):
         else:
             os.kill(run.pid, case.quit)
         end = run.wait_end()
-        check(end == "exited with status 0", f"yesbox {end}")
+        check(end == case.end, f"yesbox {end}, not {case.end}")
         check(run.stty() == run.mode_before, "the terminal's mode was not restored")
         if screen_mode:
             run.wait_for("the screen given back", lambda: run.screen.alt is None)
