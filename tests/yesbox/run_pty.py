@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs yesbox on a pseudo-terminal, reads the screen, dismisses the box and
-posts the quit message with a signal.
+posts the quit message with a signal; one case of the table below per run,
+or the run without any terminal.
 
     run_pty.py --list
     run_pty.py YESBOX CASE
@@ -83,6 +84,7 @@ class Screen:
         self.alt = None
         self.alt_entries = 0
         self.row = self.col = 0
+        self.saved_cursor = (0, 0)
         self.pending = ""
         self.decoder = codecs.getincrementaldecoder("utf-8")()
 
@@ -166,9 +168,13 @@ class Screen:
         if params.startswith("?") and final in "hl":
             mode = params[1:]
             check(mode in ("1049", "25"), f"unexpected mode {params}{final}")
-            if mode == "1049":
-                self.alt = self.blank() if final == "h" else None
-                self.alt_entries += final == "h"
+            if mode == "1049" and final == "h":
+                self.saved_cursor = self.row, self.col
+                self.alt = self.blank()
+                self.alt_entries += 1
+            elif mode == "1049":
+                self.row, self.col = self.saved_cursor
+                self.alt = None
             return
         numbers = [int(p) if p else 0 for p in params.split(";")] if params else []
         if final in "Hf":
@@ -220,6 +226,14 @@ def check_box(lines, frame, size=None):
         check(not "".join(around).strip(), "the screen shows more than the box:\n" + "\n".join(lines))
 
 
+def environment(changes):
+    """A UTF-8 locale and a terminal of the xterm kind, unless the case says otherwise."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+    env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
+    env.update(changes)
+    return env
+
+
 class Run:
     """yesbox on a fresh pseudo-terminal, started the way a shell starts a
     command: in a process group of its own in the terminal's foreground, by a
@@ -235,9 +249,7 @@ class Run:
         self.deadline = time.monotonic() + SAFETY_SECONDS
         self.expected_reads = 0
         self.status = None
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
-        env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
-        env.update(case.env)
+        env = environment(case.env)
         pid_read, pid_write = os.pipe()
         self.parent = os.fork()
         if self.parent == 0:
@@ -306,7 +318,8 @@ class Run:
 
     def type(self, keys):
         """Types keys; asleep() then waits until yesbox has read them."""
-        self.expected_reads = read_chars(self.pid) + len(keys)
+        before = read_chars(self.pid)
+        self.expected_reads = before + len(keys) if before else 0
         os.write(self.master, keys)
 
     def pump(self, wait):
@@ -351,24 +364,28 @@ class Run:
 
 
 def read_chars(pid):
-    """Bytes the process has taken with read calls so far."""
+    """Bytes the process has taken with read calls so far; 0 where the system
+    does not tell."""
     try:
         with open(f"/proc/{pid}/io") as f:
             return int(next(line for line in f if line.startswith("rchar:")).split()[1])
-    except OSError:
-        return -1
+    except (OSError, StopIteration):
+        return 0
 
 
 def process_state(pid):
-    """The process's state letter, and whether it is inside a system call."""
+    """The process's state letter, and whether it is inside a system call
+    (taken for granted where the system does not tell)."""
     try:
         with open(f"/proc/{pid}/stat") as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
-        with open(f"/proc/{pid}/syscall") as f:
-            syscall = f.read().split()[0]
     except OSError:
         return "gone", False
-    return state, syscall.isdigit()
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            return state, f.read().split()[0].isdigit()
+    except OSError:
+        return state, True
 
 
 def check_console_held(run):
@@ -452,7 +469,7 @@ def run_without_terminal(yesbox):
     standard error and is closed at once; the quit signal still ends it."""
     proc = subprocess.Popen([yesbox], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, start_new_session=True, close_fds=True,
-                            env={**os.environ, "LANG": "C.UTF-8"})
+                            env=environment({}))
     deadline = time.monotonic() + SAFETY_SECONDS
     try:
         while process_state(proc.pid) != ("S", True):
