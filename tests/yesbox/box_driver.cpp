@@ -149,13 +149,14 @@ void checkBox(HWND box)
         if (_wcsicmp(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
             if (SendMessageW(child, STM_GETICON, 0, 0) != 0)
                 fail("the box shows an icon");
-        } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && text == L"YES")
+        } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && text == L"YES") {
             ++texts;
-        else if (_wcsicmp(kind.c_str(), L"Button") == 0 && GetDlgCtrlID(child) == IDOK &&
-                 text == L"OK")
+        } else if (_wcsicmp(kind.c_str(), L"Button") == 0 && GetDlgCtrlID(child) == IDOK &&
+                   text == L"OK") {
             ++buttons;
-        else
+        } else {
             fail("the box has a %ls control reading \"%ls\"", kind.c_str(), text.c_str());
+        }
     }
     if (texts != 1 || buttons != 1)
         fail("the box has %d texts YES and %d OK buttons, not one of each", texts, buttons);
