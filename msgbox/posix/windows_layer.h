@@ -43,11 +43,13 @@ BOOL AllocConsole();
 
 // Draws the box on the terminal and waits until it is dismissed: IDOK for
 // Enter, Space, Escape or end of input, 0 when a quit message or a failure
-// ends it first.
+// ends it first. The box has no owner and only the OK button whatever the
+// owner and type.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // Blocks until a message is queued: 0 for the quit message, -1 when the
-// wait fails.
+// wait fails. The thread has no windows and receives only the quit message,
+// so the window and the message range take nothing away.
 BOOL GetMessageA(MSG* msg, HWND window, UINT firstMessage, UINT lastMessage);
 
 // Provided by the program; started by the layer's main.
