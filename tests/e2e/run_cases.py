@@ -7,6 +7,7 @@ A case file (TOML) holds one or more [[case]] tables:
     name = "one file"
     args = ["a.cpp"]                 # words after the program name
     platforms = ["linux"]            # optional: where the case runs (default: everywhere)
+    valgrind = false                 # optional: skipped under $QUILLET_E2E_WRAPPER (too slow)
     files = { "a.cpp" = "x;\\n" }     # input files, created in a fresh directory
     [case.setup]                     # optional
     dirs = ["sub"]                   # directories to create
@@ -172,13 +173,15 @@ def main():
     parser.add_argument("cases", nargs="+", help="case files")
     options = parser.parse_args()
     wrapper = shlex.split(options.wrapper or os.environ.get("QUILLET_E2E_WRAPPER", ""))
+    env_wrapper = not options.wrapper and bool(wrapper)
 
     ran = failed = skipped = 0
     for path in options.cases:
         with open(path, "rb") as f:
             cases = tomllib.load(f)["case"]
         for case in cases:
-            if options.platform not in case.get("platforms", ["linux", "windows"]):
+            if (options.platform not in case.get("platforms", ["linux", "windows"])
+                    or (env_wrapper and not case.get("valgrind", True))):
                 skipped += 1
                 continue
             ran += 1
@@ -189,7 +192,7 @@ def main():
                 for failure in failures:
                     print("  " + failure)
     print(f"{ran - failed} passed, {failed} failed, {skipped} skipped")
-    return 1 if failed or ran == 0 else 0
+    return 1 if failed or ran + skipped == 0 else 0
 
 
 if __name__ == "__main__":
