@@ -37,18 +37,20 @@ struct AbortSignal {};
 }
 
 // Lays the text out as readSrcFile does: a zero-filled buffer of twice its size, the
-// cursor rewound. The text must not be empty (an empty file is refused on loading).
-void load(const std::string& text)
+// cursor rewound; or, tight, with room for its terminator only. The text must not be
+// empty (an empty file is refused on loading).
+void load(const std::string& text, bool tight = false)
 {
     resetSrcContext();
+    const size_t capacity = tight ? text.size() + 1 : text.size() * 2;
     srcContext.fileNumber = 1;
     srcContext.srcPath = "fuzz.cpp";
     std::strcpy(srcContext.destPath, "fuzz.c");
-    srcContext.buffer = static_cast<char*>(std::calloc(text.size() * 2, 1));
+    srcContext.buffer = static_cast<char*>(std::calloc(capacity, 1));
     if (srcContext.buffer == nullptr)
         std::abort();
     std::memcpy(srcContext.buffer, text.data(), text.size());
-    srcContext.bufferSize = static_cast<int32_t>(text.size() * 2);
+    srcContext.bufferSize = static_cast<int32_t>(capacity);
     srcContext.srcSize = static_cast<int32_t>(text.size());
     bcRewind();
 }
@@ -428,9 +430,9 @@ void runPipeline(const std::string& src)
 }
 
 // Runs one or both passes on the text; the result, or nothing when the first refused it.
-std::optional<std::string> runPasses(const std::string& text, bool commentsFirst)
+std::optional<std::string> runPasses(const std::string& text, bool commentsFirst, bool tight)
 {
-    load(text);
+    load(text, tight);
     if (commentsFirst && !survives(convertLineComments))
         return std::nullopt;
     if (!survives(wrapQuotedStrings))
@@ -439,17 +441,19 @@ std::optional<std::string> runPasses(const std::string& text, bool commentsFirst
     return bufferText(text);
 }
 
-// The passes must stay within the buffer on any text, and read nothing after its end:
-// what follows a NUL changes nothing.
+// The passes must stay within the buffer on any text, however little room it leaves, and
+// read nothing after the text's end: what follows a NUL changes nothing.
 void runPassesAlone(const std::string& text)
 {
     const size_t nul = text.find('\0');
     for (const bool commentsFirst : {true, false}) {
-        const std::optional<std::string> result = runPasses(text, commentsFirst);
+        const std::optional<std::string> result = runPasses(text, commentsFirst, false);
+        if (runPasses(text, commentsFirst, true) != result)
+            fail("the room in the buffer changed the result", text, result.value_or("(refused)"));
         if (nul == std::string::npos)
             continue;
         const std::optional<std::string> cut =
-            nul == 0 ? std::string() : runPasses(text.substr(0, nul), commentsFirst);
+            nul == 0 ? std::string() : runPasses(text.substr(0, nul), commentsFirst, false);
         if (result != cut)
             fail("the text after a NUL changed the result", text, result.value_or("(refused)"));
     }
