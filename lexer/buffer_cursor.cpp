@@ -1,9 +1,10 @@
 // The buffer cursor: which construct the character under the cursor belongs to.
 #include "buffer_cursor.h"
 
-void bcAbortInvalidPosition()
+void bcAbortInvalidPosition(BcState state)
 {
-    switch (srcContext.langCons) {
+    bcStoreState(state);
+    switch (state.langCons) {
     case LC_LINE_COMMENT:
         abortApp("bcLocatePos(): invalid cursor position in a single-line comment.");
     case LC_BLOCK_COMMENT:
@@ -15,5 +16,11 @@ void bcAbortInvalidPosition()
 
 void bcLocatePos()
 {
-    bcLocatePosInline();
+    // Plain code goes on unless the character may open a construct.
+    const auto c = static_cast<unsigned char>(*srcContext.cursor);
+    if (srcContext.langCons == LC_CODE && (kBcWakes[c] & 1u << LC_CODE) == 0)
+        return;
+    BcState state = bcLoadState();
+    bcStep(state, srcContext.buffer);
+    bcStoreState(state);
 }

@@ -1,72 +1,242 @@
 // The buffer cursor, inline so that the checks' per-character loops pay no call.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "src_context.h"
 
-// Reports a cursor that stands at or before the buffer start, or on the first
-// character of the open construct: the caller broke the driving order.
-[[noreturn]] void bcAbortInvalidPosition();
+// The fields of the record that a pass moves. The loops keep them in locals and
+// store them back before any report, so that the report sees the cursor.
+struct BcState {
+    char* cursor;
+    int32_t langCons;
+    char* consStart;
+    char* consEnd;
+};
 
-// True when the quote at `quote` closes the literal that opened at consStart:
-// an even run of backslashes, zero included, stands right before it.
-inline bool bcQuoteCloses(const char* quote)
+inline BcState bcLoadState()
 {
+    return {srcContext.cursor, srcContext.langCons, srcContext.consStart, srcContext.consEnd};
+}
+
+inline void bcStoreState(const BcState& state)
+{
+    srcContext.cursor = state.cursor;
+    srcContext.langCons = state.langCons;
+    srcContext.consStart = state.consStart;
+    srcContext.consEnd = state.consEnd;
+}
+
+// Stores the state, then reports a cursor that stands at or before the buffer
+// start, or on the first character of the open construct. The state is taken
+// by value so that the loops' copies never need an address.
+[[noreturn]] void bcAbortInvalidPosition(BcState state);
+
+// The construct that c opens in plain code, given the character after it.
+inline constexpr std::array<uint8_t, 256> kBcQuoteOpens = [] {
+    std::array<uint8_t, 256> opens{};
+    opens['"'] = LC_DOUBLE_QUOTED;
+    opens['\''] = LC_SINGLE_QUOTED;
+    return opens;
+}();
+
+inline constexpr std::array<uint8_t, 256> kBcSlashOpens = [] {
+    std::array<uint8_t, 256> opens{};
+    opens['/'] = LC_LINE_COMMENT;
+    opens['*'] = LC_BLOCK_COMMENT;
+    return opens;
+}();
+
+inline int32_t bcOpenedBy(unsigned char c, unsigned char next)
+{
+    return c == '/' ? kBcSlashOpens[next] : kBcQuoteOpens[c];
+}
+
+// True when the quote under the cursor closes the literal that opened at
+// consStart: an even run of backslashes, zero included, stands right before it.
+inline bool bcQuoteCloses(const BcState& state)
+{
+    const char* const quote = state.cursor;
     const char* p = quote - 1;
-    while (p > srcContext.consStart && *p == '\\')
+    while (p > state.consStart && *p == '\\')
         --p;
     return (quote - 1 - p) % 2 == 0;
 }
 
-// The body of bcLocatePos(); the checks call it directly.
-inline void bcLocatePosInline()
+// True when c, under the cursor and after consStart, closes the open construct.
+// The kind is selected without a branch: at a closing character it is as hard
+// to foresee as the construct that opened.
+inline bool bcCloses(const BcState& state, unsigned char c)
 {
-    char* const at = srcContext.cursor;
-    const char c = *at;
-    if (srcContext.langCons != LC_CODE) {
-        if (at <= srcContext.buffer || at == srcContext.consStart)
-            bcAbortInvalidPosition();
-        if (at - 1 != srcContext.consEnd) {
-            switch (srcContext.langCons) {
-            case LC_LINE_COMMENT:
-                if (c == '\n')
-                    srcContext.consEnd = at;
-                break;
-            case LC_BLOCK_COMMENT:
-                // The '*' of the opening "/*" never closes it: "/*/" stays open.
-                if (c == '/' && at[-1] == '*' && at - srcContext.consStart >= 3)
-                    srcContext.consEnd = at;
-                break;
-            case LC_DOUBLE_QUOTED:
-            case LC_SINGLE_QUOTED:
-                if (c == *srcContext.consStart && bcQuoteCloses(at))
-                    srcContext.consEnd = at;
-                break;
-            default:
-                break;
-            }
+    const char* const at = state.cursor;
+    const auto before = static_cast<unsigned char>(at[-1]);
+    const bool quote = c == static_cast<unsigned char>(*state.consStart);
+    bool quoteCloses = quote & (before != '\\');
+    if (quote & (before == '\\') & (state.langCons >= LC_DOUBLE_QUOTED)) [[unlikely]]
+        quoteCloses = bcQuoteCloses(state);
+    // The '*' of the opening "/*" never closes it: "/*/" stays open.
+    const bool blockCloses = (c == '/') & (before == '*') & (at - state.consStart >= 3);
+    const unsigned closes = unsigned{c == '\n'} << LC_LINE_COMMENT |
+                            unsigned{blockCloses} << LC_BLOCK_COMMENT |
+                            unsigned{quoteCloses} << LC_DOUBLE_QUOTED |
+                            unsigned{quoteCloses} << LC_SINGLE_QUOTED;
+    return (closes >> state.langCons & 1) != 0;
+}
+
+// Classifies the character under the cursor: the body of bcLocatePos().
+inline void bcStep(BcState& state, const char* buffer)
+{
+    char* const at = state.cursor;
+    const auto c = static_cast<unsigned char>(*at);
+    if (state.langCons != LC_CODE) {
+        if (at <= buffer || at == state.consStart) [[unlikely]]
+            bcAbortInvalidPosition(state);
+        if (at - 1 != state.consEnd) {
+            if (bcCloses(state, c))
+                state.consEnd = at;
             return;
         }
         // The construct closed on the previous character.
-        srcContext.consStart = nullptr;
-        srcContext.consEnd = nullptr;
-        srcContext.langCons = LC_CODE;
+        state.consStart = nullptr;
+        state.consEnd = nullptr;
+        state.langCons = LC_CODE;
     }
-    // Every opener begins with '"', '\'' or '/', all below '0'.
-    if (static_cast<unsigned char>(c) > '/')
-        return;
-    int32_t opened = LC_CODE;
-    if (c == '/' && at[1] == '/')
-        opened = LC_LINE_COMMENT;
-    else if (c == '/' && at[1] == '*')
-        opened = LC_BLOCK_COMMENT;
-    else if (c == '"')
-        opened = LC_DOUBLE_QUOTED;
-    else if (c == '\'')
-        opened = LC_SINGLE_QUOTED;
+    // consEnd is null here: it is not written when a construct opens.
+    const int32_t opened = bcOpenedBy(c, static_cast<unsigned char>(at[1]));
     if (opened != LC_CODE) {
-        srcContext.consStart = at;
-        srcContext.langCons = opened;
+        state.consStart = at;
+        state.langCons = opened;
     }
+}
+
+// Bit s of a wake table's entry for c is set when c calls for a step in state
+// s; bit kBcWakeAny is set for every character, for the one after a closing
+// character, which always resets the state. The NUL sets every bit: it ends a walk.
+using BcWakes = std::array<uint8_t, 256>;
+constexpr unsigned kBcWakeAny = 1u << 5;
+
+// The cursor's own: the characters that may open or close a construct in each
+// state. Any other character leaves the state as it is.
+inline constexpr BcWakes kBcWakes = [] {
+    BcWakes wakes{};
+    for (uint8_t& wake : wakes)
+        wake = kBcWakeAny;
+    wakes['/'] |= 1u << LC_CODE | 1u << LC_BLOCK_COMMENT;
+    wakes['"'] |= 1u << LC_CODE | 1u << LC_DOUBLE_QUOTED;
+    wakes['\''] |= 1u << LC_CODE | 1u << LC_SINGLE_QUOTED;
+    wakes['\n'] |= 1u << LC_LINE_COMMENT;
+    wakes['\0'] = 0xff;
+    return wakes;
+}();
+
+// The cursor's wakes plus the characters a pass watches in one state.
+constexpr BcWakes bcWatching(int32_t langCons, std::initializer_list<unsigned char> chars)
+{
+    BcWakes wakes = kBcWakes;
+    for (const unsigned char c : chars)
+        wakes[c] |= static_cast<uint8_t>(1u << langCons);
+    return wakes;
+}
+
+// The wake bit for the next character. Within a walk the cursor stands after
+// consStart, so only the character after a closing one can trip the position test.
+inline unsigned bcWakeMask(const BcState& state)
+{
+    return state.consEnd != nullptr ? kBcWakeAny : 1u << state.langCons;
+}
+
+// The first character from `at` on that wakes the cursor in `wakes` under the
+// wake bit. Every character is tested; four per round, so that the loop's own
+// branch is taken once per four.
+template <const BcWakes& wakes>
+inline char* bcSkipQuiet(char* at, unsigned wake)
+{
+    for (;; at += 4) {
+        if ((wakes[static_cast<unsigned char>(at[0])] & wake) != 0)
+            return at;
+        if ((wakes[static_cast<unsigned char>(at[1])] & wake) != 0)
+            return at + 1;
+        if ((wakes[static_cast<unsigned char>(at[2])] & wake) != 0)
+            return at + 2;
+        if ((wakes[static_cast<unsigned char>(at[3])] & wake) != 0)
+            return at + 3;
+    }
+}
+
+// Visits the character under the cursor and moves past it, when it leaves the
+// state as it is; false when it calls for a step.
+template <typename Visit>
+inline bool bcPassQuiet(BcState& state, unsigned wake, Visit& visit)
+{
+    const auto c = static_cast<unsigned char>(*state.cursor);
+    if ((kBcWakes[c] & wake) != 0)
+        return false;
+    visit(static_cast<const BcState&>(state), c);
+    ++state.cursor;
+    return true;
+}
+
+// A pass in the driving order: rewinds, then classifies each character up to
+// the NUL and calls visit(state, c) with the cursor on it. The state is stored
+// back at the end, not rewound; visit stores it itself before a report.
+template <typename Visit>
+inline void bcWalk(Visit&& visit)
+{
+    bcRewind();
+    BcState state = bcLoadState();
+    const char* const buffer = srcContext.buffer;
+    unsigned wake = bcWakeMask(state);
+    for (;;) {
+        // Four quiet characters a round, so that the loop's branch is taken once per four.
+        if (bcPassQuiet(state, wake, visit) && bcPassQuiet(state, wake, visit) &&
+            bcPassQuiet(state, wake, visit) && bcPassQuiet(state, wake, visit))
+            continue;
+        const auto c = static_cast<unsigned char>(*state.cursor);
+        if (c == '\0')
+            break;
+        bcStep(state, buffer);
+        wake = bcWakeMask(state);
+        visit(static_cast<const BcState&>(state), c);
+        ++state.cursor;
+    }
+    bcStoreState(state);
+}
+
+// As bcWalk, for a pass whose rules can only fail on a character of `wakes`:
+// visit is called only on those.
+template <const BcWakes& wakes, typename Visit>
+inline void bcWalkWatching(Visit&& visit)
+{
+    bcRewind();
+    BcState state = bcLoadState();
+    const char* const buffer = srcContext.buffer;
+    unsigned wake = bcWakeMask(state);
+    for (;; ++state.cursor) {
+        state.cursor = bcSkipQuiet<wakes>(state.cursor, wake);
+        auto c = static_cast<unsigned char>(*state.cursor);
+        if (c == '\0')
+            break;
+        bcStep(state, buffer);
+        visit(static_cast<const BcState&>(state), c);
+        if (state.consEnd != nullptr) {
+            // A construct closed: the next character always steps.
+            c = static_cast<unsigned char>(*++state.cursor);
+            if (c == '\0')
+                break;
+            bcStep(state, buffer);
+            visit(static_cast<const BcState&>(state), c);
+        }
+        wake = bcWakeMask(state);
+    }
+    bcStoreState(state);
+}
+
+// Stores the state, then reports at its cursor.
+template <typename... Args>
+[[noreturn]] void bcReport(BcState state, const char* format, Args... args)
+{
+    bcStoreState(state);
+    abortApp(format, args...);
 }

@@ -58,11 +58,14 @@ char* appendNumber(char* out, int64_t number)
 
 // Appends "%d " for a character with its construct, or "\n%d: " with the next line's number for a
 // line feed; returns the new end. The pointer is passed around so that it can stay in a register.
-char* appendEntry(MapFile& map, char* out, bool lineFeed, int64_t nextLine)
+// The state is stored before a flush, whose failure reports the cursor's line.
+char* appendEntry(MapFile& map, char* out, const BcState& state, bool lineFeed, int64_t nextLine)
 {
-    if (map.chunk + kChunkChars - out < static_cast<ptrdiff_t>(kMaxEntryChars))
+    if (map.chunk + kChunkChars - out < static_cast<ptrdiff_t>(kMaxEntryChars)) {
+        bcStoreState(state);
         out = flushChunk(map, out);
-    const int32_t langCons = srcContext.langCons;
+    }
+    const int32_t langCons = state.langCons;
     if (lineFeed) {
         *out++ = '\n';
         out = appendNumber(out, nextLine);
@@ -106,16 +109,14 @@ void debugLangCons()
     if (map.stream == nullptr)
         abortApp("debugLangCons(): can't open the debugging file (%s).", mapPath);
 
-    bcRewind();
     std::memcpy(map.chunk, "1: ", 3);
     char* out = map.chunk + 3;
     int64_t line = 1;
-    for (; *srcContext.cursor != '\0'; ++srcContext.cursor) {
-        bcLocatePosInline();
-        const bool lineFeed = *srcContext.cursor == '\n';
+    bcWalk([&](const BcState& state, unsigned char c) {
+        const bool lineFeed = c == '\n';
         line += lineFeed;
-        out = appendEntry(map, out, lineFeed, line);
-    }
+        out = appendEntry(map, out, state, lineFeed, line);
+    });
     flushChunk(map, out);
     // A full disk often shows only when the stream is flushed at the close.
     FILE* const stream = map.stream;

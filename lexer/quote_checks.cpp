@@ -1,23 +1,33 @@
 // The quoted literal checks.
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
 #include "buffer_cursor.h"
 
 namespace {
 
-// A literal's rules, given its opening and closing quotes.
-using LiteralRules = void (*)(char* open, char* close);
+// A set of characters as a table; the NUL is never in it.
+using CharSet = std::array<bool, 256>;
 
-bool isOneOf(char c, const char* set)
+constexpr CharSet charSet(std::string_view chars)
 {
-    return c != '\0' && std::strchr(set, c) != nullptr;
+    CharSet set{};
+    for (const char c : chars)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
 }
 
-bool isAcceptedBefore(char c)
+constexpr CharSet kAcceptedBefore = charSet("\t ({");
+constexpr CharSet kDoubleQuotedEscapes = charSet("\"nt");
+constexpr CharSet kSingleQuotedEscapes = charSet("'0\\nrt");
+constexpr CharSet kAcceptedAfterDouble = charSet(",);} \n");
+constexpr CharSet kAcceptedAfterSingle = charSet(",);} :");
+
+bool isOneOf(char c, const CharSet& set)
 {
-    return isOneOf(c, "\t ({");
+    return set[static_cast<unsigned char>(c)];
 }
 
 [[noreturn]] void reportAt(char* at, const char* message)
@@ -26,38 +36,31 @@ bool isAcceptedBefore(char c)
     abortApp(message);
 }
 
-// The next backslash from `from` on that stands before `close`, or null.
-char* findBackslash(char* from, char* close)
-{
-    if (from >= close)
-        return nullptr;
-    return static_cast<char*>(std::memchr(from, '\\', static_cast<size_t>(close - from)));
-}
+// The characters checkDoubleQuotes steps on: the cursor's, and the backslashes
+// inside double-quoted literals, whose escapes it judges on the way.
+constexpr BcWakes kBackslashInDoubleQuoted = bcWatching(LC_DOUBLE_QUOTED, {'\\'});
 
-void applyDoubleQuotedRules(char* open, char* close)
+// badEscape: the literal's first backslash followed by a refused character, or null.
+void applyDoubleQuotedRules(char* open, char* close, char* badEscape)
 {
     if (close - open == 1)
         abortApp("checkDoubleQuotes(): There is an empty double-quoted string. It is not allowed "
                  "to define a string without any content.");
-    // Each backslash is looked at again as a possible escape, so "\\\\" is refused.
-    for (char* slash = findBackslash(open + 1, close); slash != nullptr;
-         slash = findBackslash(slash + 1, close)) {
-        if (!isOneOf(slash[1], "\"nt")) {
-            srcContext.cursor = slash;
-            abortApp("checkDoubleQuotes(): There is a double-quoted string containing an invalid "
-                     "escaped character (ASCII-code: %d). It is allowed only \"\\n\", \"\\t\" and "
-                     "\"\\\"\" escape sequences in the string.",
-                     static_cast<int>(static_cast<unsigned char>(slash[1])));
-        }
+    if (badEscape != nullptr) {
+        srcContext.cursor = badEscape;
+        abortApp("checkDoubleQuotes(): There is a double-quoted string containing an invalid "
+                 "escaped character (ASCII-code: %d). It is allowed only \"\\n\", \"\\t\" and "
+                 "\"\\\"\" escape sequences in the string.",
+                 static_cast<int>(static_cast<unsigned char>(badEscape[1])));
     }
     if (open == srcContext.buffer)
         reportAt(open, "checkDoubleQuotes(): There is a double-quoted string having non suitable "
                        "position in the source file.");
-    if (!isAcceptedBefore(open[-1]))
+    if (!isOneOf(open[-1], kAcceptedBefore))
         reportAt(open, "checkDoubleQuotes(): There is an invalid character before double-quoted "
                        "string. It is allowed only '(', '{', ' ' and '\\t' just before opening "
                        "quotes.");
-    if (!isOneOf(close[1], ",);} \n"))
+    if (!isOneOf(close[1], kAcceptedAfterDouble))
         abortApp("checkDoubleQuotes(): There is an invalid character after double-quoted string. "
                  "It is allowed only ',', ')', ';', '}', ' ' and '\\n' right after closing quotes.");
 }
@@ -76,46 +79,59 @@ void applySingleQuotedRules(char* open, char* close)
     if (span == 3 && open[1] != '\\')
         reportAt(open, "checkSingleQuotes(): there is a single quoted string containing two "
                        "invalid characters.");
-    if (span == 3 && !isOneOf(open[2], "'0\\nrt"))
+    if (span == 3 && !isOneOf(open[2], kSingleQuotedEscapes))
         reportAt(open, "checkSingleQuotes(): there is a single quoted string containing an invalid "
                        "escaped character.");
     if (open == srcContext.buffer)
         reportAt(open, "checkSingleQuotes(): There is a single-quoted string having non suitable "
                        "position in the source file.");
-    if (!isAcceptedBefore(open[-1]))
+    if (!isOneOf(open[-1], kAcceptedBefore))
         reportAt(open, "checkSingleQuotes(): There is an invalid character before single-quoted "
                        "string. It is allowed only '(', '{', ' ' and '\\t' just before opening "
                        "quotes.");
-    if (!isOneOf(close[1], ",);} :"))
+    if (!isOneOf(close[1], kAcceptedAfterSingle))
         abortApp("checkSingleQuotes(): There is an invalid character after single-quoted string. "
                  "It is allowed only ',', ')', ';', '}', ' ' and ':' right after closing quotes.");
 }
 
-// One pass: every closed literal of the kind is judged at its closing quote,
-// and one still open at the end is reported at its opening quote.
-void checkLiterals(int32_t kind, LiteralRules applyRules, const char* unclosedMessage)
+// A literal still open at the end of the pass is reported at its opening quote.
+void reportUnclosed(int32_t kind, const char* message)
 {
-    bcRewind();
-    for (; *srcContext.cursor != '\0'; ++srcContext.cursor) {
-        bcLocatePosInline();
-        if (srcContext.langCons == kind && srcContext.consEnd != nullptr)
-            applyRules(srcContext.consStart, srcContext.consEnd);
-    }
     if (srcContext.langCons == kind && srcContext.consEnd == nullptr)
-        reportAt(srcContext.consStart, unclosedMessage);
+        reportAt(srcContext.consStart, message);
     bcRewind();
 }
 
 }  // namespace
 
+// Every closed literal is judged at its closing quote.
 void checkDoubleQuotes()
 {
-    checkLiterals(LC_DOUBLE_QUOTED, applyDoubleQuotedRules,
-                  "checkDoubleQuotes(): There is an opening double quotes without closing pair.");
+    char* badEscape = nullptr;
+    bcWalkWatching<kBackslashInDoubleQuoted>([&badEscape](const BcState& state, unsigned char c) {
+        if (state.langCons != LC_DOUBLE_QUOTED)
+            return;
+        if (c == '\\') {
+            // Each backslash is an escape of its own, so "\\\\" is refused.
+            if (badEscape == nullptr && !isOneOf(state.cursor[1], kDoubleQuotedEscapes))
+                badEscape = state.cursor;
+        } else if (state.consEnd != nullptr) {
+            bcStoreState(state);
+            applyDoubleQuotedRules(state.consStart, state.consEnd, badEscape);
+        }
+    });
+    reportUnclosed(LC_DOUBLE_QUOTED,
+                   "checkDoubleQuotes(): There is an opening double quotes without closing pair.");
 }
 
 void checkSingleQuotes()
 {
-    checkLiterals(LC_SINGLE_QUOTED, applySingleQuotedRules,
-                  "checkSingleQuotes(): there is an opening single quotes without closing pair.");
+    bcWalkWatching<kBcWakes>([](const BcState& state, unsigned char) {
+        if (state.consEnd != nullptr && state.langCons == LC_SINGLE_QUOTED) {
+            bcStoreState(state);
+            applySingleQuotedRules(state.consStart, state.consEnd);
+        }
+    });
+    reportUnclosed(LC_SINGLE_QUOTED,
+                   "checkSingleQuotes(): there is an opening single quotes without closing pair.");
 }
