@@ -37,6 +37,7 @@ of reporting into the program's output.
 """
 
 import argparse
+import concurrent.futures
 import os
 import shlex
 import subprocess
@@ -170,27 +171,31 @@ def main():
     parser.add_argument("--wrapper", default="",
                         help="command to run the program with (an emulator); default $QUILLET_E2E_WRAPPER")
     parser.add_argument("--platform", choices=["linux", "windows"], default="linux")
+    parser.add_argument("--jobs", type=int, default=1, help="cases run side by side")
     parser.add_argument("cases", nargs="+", help="case files")
     options = parser.parse_args()
     wrapper = shlex.split(options.wrapper or os.environ.get("QUILLET_E2E_WRAPPER", ""))
     env_wrapper = not options.wrapper and bool(wrapper)
 
     ran = failed = skipped = 0
-    for path in options.cases:
-        with open(path, "rb") as f:
-            cases = tomllib.load(f)["case"]
-        for case in cases:
-            if (options.platform not in case.get("platforms", ["linux", "windows"])
-                    or (env_wrapper and not case.get("valgrind", True))):
-                skipped += 1
-                continue
-            ran += 1
-            failures = run_case(case, os.path.abspath(options.program), wrapper, options.platform)
-            if failures:
-                failed += 1
-                print(f"FAIL {os.path.basename(path)}: {case['name']}")
-                for failure in failures:
-                    print("  " + failure)
+    program = os.path.abspath(options.program)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
+        for path in options.cases:
+            with open(path, "rb") as f:
+                cases = tomllib.load(f)["case"]
+            chosen = [case for case in cases
+                      if options.platform in case.get("platforms", ["linux", "windows"])
+                      and not (env_wrapper and not case.get("valgrind", True))]
+            skipped += len(cases) - len(chosen)
+            ran += len(chosen)
+            runs = [pool.submit(run_case, case, program, wrapper, options.platform) for case in chosen]
+            for case, run in zip(chosen, runs):
+                failures = run.result()
+                if failures:
+                    failed += 1
+                    print(f"FAIL {os.path.basename(path)}: {case['name']}")
+                    for failure in failures:
+                        print("  " + failure)
     print(f"{ran - failed} passed, {failed} failed, {skipped} skipped")
     return 1 if failed or ran + skipped == 0 else 0
 
