@@ -1,7 +1,5 @@
 // The line comment pass: every "//" comment in code becomes a block comment, and runs of
 // equally indented comment-only lines become one block comment.
-#include <cstring>
-
 #include "rewrite_scan.h"
 #include "src_context.h"
 
@@ -19,26 +17,42 @@ constexpr const char* kSpliceMessage =
 constexpr const char* kNoRoomMessage =
     "convertLineComments(): can't allocate dynamic memory for the converted text.";
 
-// Whether "*/" stands in the characters from `from` up to `to`.
-bool holdsCommentClose(const char* from, const char* to)
-{
-    for (const char* p = from; to - p >= 2; ++p) {
-        const void* star = std::memchr(p, '*', static_cast<size_t>(to - p - 1));
-        if (star == nullptr)
-            return false;
-        p = static_cast<const char*>(star);
-        if (p[1] == '/')
-            return true;
-    }
-    return false;
-}
+// What the scan needs of a comment's tail: where its line ends, whether the tail is blank,
+// and whether "*/" stands in it.
+struct Tail {
+    const char* lineEnd;
+    bool blank;
+    bool holdsClose;
+};
 
-// Whether the characters from `from` up to `to` are blanks only, or none.
-bool isBlankRun(const char* from, const char* to)
+// Reads the tail that begins at `from`, up to the first line feed or end.
+Tail readTail(const char* from, const char* end)
 {
-    while (from < to && isBlank(*from))
-        ++from;
-    return from == to;
+    const char* p = from;
+    bool blank = true;
+    bool holdsClose = false;
+#if defined(__SSE2__)
+    unsigned starBefore = 0;  // the chunk before ended with an asterisk
+    while (end - p >= 16) {
+        const __m128i chunk = loadChunk(p);
+        const unsigned feeds = bitsOf(chunk, '\n');
+        const unsigned stars = bitsOf(chunk, '*');
+        const unsigned inTail = feeds == 0 ? 0xFFFFu : (feeds & (0u - feeds)) - 1;
+        const unsigned closes = ((stars << 1) | starBefore) & bitsOf(chunk, '/');
+        const unsigned blanks = bitsOf(chunk, ' ') | bitsOf(chunk, '\t');
+        holdsClose = holdsClose || (closes & inTail) != 0;
+        blank = blank && (~blanks & inTail) == 0;
+        if (feeds != 0)
+            return {p + __builtin_ctz(feeds), blank, holdsClose};
+        starBefore = (stars >> 15) & 1;
+        p += 16;
+    }
+#endif
+    for (; p < end && *p != '\n'; ++p) {
+        blank = blank && isBlank(*p);
+        holdsClose = holdsClose || (*p == '/' && p > from && p[-1] == '*');
+    }
+    return {p, blank, holdsClose};
 }
 
 // Whether the line at next begins with the indentation of `indent` characters at indentFrom,
@@ -47,8 +61,10 @@ bool continuesGroup(const char* next, const char* indentFrom, size_t indent, con
 {
     if (static_cast<size_t>(end - next) < indent + 2)
         return false;
-    return std::memcmp(next, indentFrom, indent) == 0 && next[indent] == '/' &&
-           next[indent + 1] == '/';
+    for (size_t i = 0; i < indent; ++i)
+        if (next[i] != indentFrom[i])
+            return false;
+    return next[indent] == '/' && next[indent + 1] == '/';
 }
 
 // Converts the line comment whose first slash is at slash; returns where the scan goes on.
@@ -58,7 +74,8 @@ const char* convertComment(const char* text, const char* end, const char* slash,
                            bool& groupOpen, Sink& sink)
 {
     const char* tail = slash + 2;
-    const char* lineEnd = skipTo<'\n'>(tail, end);
+    const Tail facts = readTail(tail, end);
+    const char* lineEnd = facts.lineEnd;
 
     const char* indentFrom = slash;
     while (indentFrom > text && isBlank(indentFrom[-1]))
@@ -68,54 +85,96 @@ const char* convertComment(const char* text, const char* end, const char* slash,
 
     const bool groupEnds = !standsAlone || lineEnd == end ||
                            !continuesGroup(lineEnd + 1, indentFrom, indent, end);
-    const bool blankTail = isBlankRun(tail, lineEnd);
+    const bool blankTail = facts.blank;
 
     // A later line's " *" followed by a slash reads " */".
-    if (holdsCommentClose(tail, lineEnd) || (groupOpen && *tail == '/'))
+    if (facts.holdsClose || (groupOpen && *tail == '/'))
         sink.refuse(slash, kEarlyEndMessage);
     if (groupEnds && lineEnd != end && lineEnd > tail && lineEnd[-1] == '\\')
         sink.refuse(slash, kSpliceMessage);
 
     if (!groupOpen)
-        sink.replace(slash, 2, "/*");
+        sink.replace(slash, Edit::openBlock);
     else if (groupEnds && blankTail)
-        sink.replace(slash, 2, "*/");
+        sink.replace(slash, Edit::closeBlock);
     else
-        sink.replace(slash, 2, " *");
+        sink.replace(slash, Edit::continueBlock);
 
     if (!groupEnds) {
         groupOpen = true;
         return lineEnd + 1;
     }
     if (!groupOpen || !blankTail)
-        sink.replace(lineEnd, 0, " */");
+        sink.replace(lineEnd, Edit::endBlock);
     groupOpen = false;
     return lineEnd;
 }
 
+// The states of the scan, and its one action: a line comment begins at the stop.
+enum : unsigned {
+    kCode = 0,
+    kDoubleQuoted = 8,
+    kSingleQuoted = 16,
+    kCommentStart = 24,  // right after "/*", whose asterisk closes nothing
+    kComment = 32,
+    kStates = 5,
+    kLineComment = 1,
+};
+
+constexpr unsigned nextStep(unsigned state, unsigned stop)
+{
+    const unsigned kind = kindOf(stop);
+    const bool closesComment = kind == kSlash && (stop & kAfterStar) != 0;
+    switch (state) {
+    case kCode:
+        if (kind == kDouble)
+            return kDoubleQuoted;
+        if (kind == kSingle)
+            return kSingleQuoted;
+        if (kind == kSlash && (stop & kBeforeSlash) != 0)
+            return kCode + kLineComment;
+        if (kind == kSlash && (stop & kBeforeStar) != 0)
+            return kCommentStart;
+        return kCode;
+    case kDoubleQuoted:
+        return kind == kDouble && (stop & kEscaped) == 0 ? kCode : kDoubleQuoted;
+    case kSingleQuoted:
+        return kind == kSingle && (stop & kEscaped) == 0 ? kCode : kSingleQuoted;
+    case kCommentStart:
+        return closesComment && (stop & kTwoAfterStop) == 0 ? kCode : kComment;
+    default:
+        return closesComment ? kCode : kComment;
+    }
+}
+
+constexpr StopMachine kMachine = makeStopMachine(kStates, nextStep);
+
 template <typename Sink>
 void scanLineComments(const char* text, const char* end, Sink& sink)
 {
+    StopList<'/', '"', '\''> stops(text, end);
+    unsigned state = kCode;
     bool groupOpen = false;
-    const char* p = text;
-    for (;;) {
-        p = skipTo<'/', '"', '\''>(p, end);
-        if (p == end)
-            return;
-        if (*p != '/') {
-            const char* close = findLiteralEnd(p, end);
-            if (close == nullptr)
-                return;
-            p = close + 1;
-        } else if (p[1] == '/') {
-            p = convertComment(text, end, p, groupOpen, sink);
-        } else if (p[1] == '*') {
-            const char* close = findBlockCommentEnd(p, end);
-            if (close == nullptr)
-                return;
-            p = close + 1;
-        } else {
-            ++p;
+    ptrdiff_t before = -1;
+    size_t from = 0;
+    while (stops.fill(from)) {
+        from = stops.end();
+        for (size_t k = 0; k < stops.count(); ++k) {
+            const size_t at = stops.at(k);
+            const unsigned step = kMachine.step(state, stops.classify(at, before));
+            before = static_cast<ptrdiff_t>(at);
+            state = step & ~7u;
+            if ((step & 7u) != kLineComment)
+                continue;
+            const char* next = convertComment(text, end, text + at, groupOpen, sink);
+            const auto resume = static_cast<size_t>(next - text);
+            before = static_cast<ptrdiff_t>(resume) - 1;
+            if (resume >= from) {
+                from = resume;
+                break;
+            }
+            while (k + 1 < stops.count() && stops.at(k + 1) < resume)
+                ++k;
         }
     }
 }
