@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -165,23 +166,39 @@ inline char* bcSkipQuiet(char* at, unsigned wake)
     }
 }
 
+// A pass's own bits for each character beside the cursor's wake bits, so that
+// one load serves both: the low byte is kBcWakes, the high byte the pass's.
+using BcPassBits = std::array<uint16_t, 256>;
+
+constexpr BcPassBits bcPassBits(const std::array<uint8_t, 256>& own)
+{
+    BcPassBits bits{};
+    for (size_t c = 0; c < bits.size(); ++c)
+        bits[c] = static_cast<uint16_t>(kBcWakes[c] | own[c] << 8);
+    return bits;
+}
+
+inline constexpr BcPassBits kBcNoPassBits = bcPassBits({});
+
 // Visits the character under the cursor and moves past it, when it leaves the
 // state as it is; false when it calls for a step.
-template <typename Visit>
+template <const BcPassBits& bits, typename Visit>
 inline bool bcPassQuiet(BcState& state, unsigned wake, Visit& visit)
 {
     const auto c = static_cast<unsigned char>(*state.cursor);
-    if ((kBcWakes[c] & wake) != 0)
+    const unsigned entry = bits[c];
+    if ((entry & wake) != 0)
         return false;
-    visit(static_cast<const BcState&>(state), c);
+    visit(static_cast<const BcState&>(state), c, entry >> 8);
     ++state.cursor;
     return true;
 }
 
 // A pass in the driving order: rewinds, then classifies each character up to
-// the NUL and calls visit(state, c) with the cursor on it. The state is stored
-// back at the end, not rewound; visit stores it itself before a report.
-template <typename Visit>
+// the NUL and calls visit(state, c, own) with the cursor on it, where own is the
+// pass's bits for c. The state is stored back at the end, not rewound; visit
+// stores it itself before a report.
+template <const BcPassBits& bits, typename Visit>
 inline void bcWalk(Visit&& visit)
 {
     bcRewind();
@@ -190,15 +207,15 @@ inline void bcWalk(Visit&& visit)
     unsigned wake = bcWakeMask(state);
     for (;;) {
         // Four quiet characters a round, so that the loop's branch is taken once per four.
-        if (bcPassQuiet(state, wake, visit) && bcPassQuiet(state, wake, visit) &&
-            bcPassQuiet(state, wake, visit) && bcPassQuiet(state, wake, visit))
+        if (bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit) &&
+            bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit))
             continue;
         const auto c = static_cast<unsigned char>(*state.cursor);
         if (c == '\0')
             break;
         bcStep(state, buffer);
         wake = bcWakeMask(state);
-        visit(static_cast<const BcState&>(state), c);
+        visit(static_cast<const BcState&>(state), c, bits[c] >> 8);
         ++state.cursor;
     }
     bcStoreState(state);

@@ -35,6 +35,8 @@ constexpr std::array<uint8_t, 256> kBlankRules = [] {
     return rules;
 }();
 
+constexpr BcPassBits kBlankBits = bcPassBits(kBlankRules);
+
 // The only characters on which checkEscapedChars can fail.
 constexpr BcWakes kBackslashInCode = bcWatching(LC_CODE, {'\\'});
 
@@ -104,8 +106,7 @@ void checkEscapedChars()
 void checkExcessSpaces()
 {
     unsigned threat = 0;  // what would offend under the cursor, given the character before it
-    bcWalk([&threat](const BcState& state, unsigned char c) {
-        const unsigned rules = kBlankRules[c];
+    bcWalk<kBlankBits>([&threat](const BcState& state, unsigned char, unsigned rules) {
         const unsigned offence = threat & rules;
         threat = rules >> kThreatShift;
         if (offence == 0) [[likely]]

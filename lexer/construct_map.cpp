@@ -112,7 +112,7 @@ void debugLangCons()
     std::memcpy(map.chunk, "1: ", 3);
     char* out = map.chunk + 3;
     int64_t line = 1;
-    bcWalk([&](const BcState& state, unsigned char c) {
+    bcWalk<kBcNoPassBits>([&](const BcState& state, unsigned char c, unsigned) {
         const bool lineFeed = c == '\n';
         line += lineFeed;
         out = appendEntry(map, out, state, lineFeed, line);
