@@ -25,34 +25,49 @@ struct Tail {
     bool holdsClose;
 };
 
-// Reads the tail that begins at `from`, up to the first line feed or end.
-Tail readTail(const char* from, const char* end)
+// The first line feed at or after p, or end; whether an asterisk comes before it is noted.
+const char* findLineEnd(const char* p, const char* end, bool& starBefore)
 {
-    const char* p = from;
-    bool blank = true;
-    bool holdsClose = false;
 #if defined(__SSE2__)
-    unsigned starBefore = 0;  // the chunk before ended with an asterisk
-    while (end - p >= 16) {
-        const __m128i chunk = loadChunk(p);
-        const unsigned feeds = bitsOf(chunk, '\n');
-        const unsigned stars = bitsOf(chunk, '*');
-        const unsigned inTail = feeds == 0 ? 0xFFFFu : (feeds & (0u - feeds)) - 1;
-        const unsigned closes = ((stars << 1) | starBefore) & bitsOf(chunk, '/');
-        const unsigned blanks = bitsOf(chunk, ' ') | bitsOf(chunk, '\t');
-        holdsClose = holdsClose || (closes & inTail) != 0;
-        blank = blank && (~blanks & inTail) == 0;
+    while (end - p >= 64) {
+        uint64_t feeds = 0;
+        uint64_t stars = 0;
+        for (size_t at = 0; at < 64; at += 16) {
+            const __m128i chunk = loadChunk(p + at);
+            feeds |= uint64_t{bitsOf(chunk, '\n')} << at;
+            stars |= uint64_t{bitsOf(chunk, '*')} << at;
+        }
+        const uint64_t before = (feeds & (0 - feeds)) - 1;  // all ones when there is no feed
+        starBefore = starBefore || (stars & before) != 0;
         if (feeds != 0)
-            return {p + __builtin_ctz(feeds), blank, holdsClose};
-        starBefore = (stars >> 15) & 1;
-        p += 16;
+            return p + __builtin_ctzll(feeds);
+        p += 64;
     }
 #endif
-    for (; p < end && *p != '\n'; ++p) {
-        blank = blank && isBlank(*p);
-        holdsClose = holdsClose || (*p == '/' && p > from && p[-1] == '*');
-    }
-    return {p, blank, holdsClose};
+    for (; p < end && *p != '\n'; ++p)
+        starBefore = starBefore || *p == '*';
+    return p;
+}
+
+// Whether "*/" stands in the characters from `from` up to `to`.
+bool holdsCommentClose(const char* from, const char* to)
+{
+    for (const char* p = from + 1; p < to; ++p)
+        if (p[-1] == '*' && p[0] == '/')
+            return true;
+    return false;
+}
+
+// Reads the tail that begins at `from`, up to the first line feed or end. Most tails are
+// shorter than 64 characters, hold no asterisk and begin with something else than blanks.
+Tail readTail(const char* from, const char* end)
+{
+    bool star = false;
+    const char* lineEnd = findLineEnd(from, end, star);
+    const char* p = from;
+    while (p < lineEnd && isBlank(*p))
+        ++p;
+    return {lineEnd, p == lineEnd, star && holdsCommentClose(from, lineEnd)};
 }
 
 // Whether the line at next begins with the indentation of `indent` characters at indentFrom,
