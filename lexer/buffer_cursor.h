@@ -66,24 +66,23 @@ inline bool bcQuoteCloses(const BcState& state)
     return (quote - 1 - p) % 2 == 0;
 }
 
+// The closing character of each construct; a literal's is the quote that opened it.
+inline constexpr std::array<unsigned char, 5> kBcClosers = {'\0', '\n', '/', '"', '\''};
+
 // True when c, under the cursor and after consStart, closes the open construct.
-// The kind is selected without a branch: at a closing character it is as hard
-// to foresee as the construct that opened.
+// Past its closing character the kind is not branched on: it is as hard to
+// foresee as the construct that opened.
 inline bool bcCloses(const BcState& state, unsigned char c)
 {
+    if (c != kBcClosers[static_cast<size_t>(state.langCons)])
+        return false;
     const char* const at = state.cursor;
     const auto before = static_cast<unsigned char>(at[-1]);
-    const bool quote = c == static_cast<unsigned char>(*state.consStart);
-    bool quoteCloses = quote & (before != '\\');
-    if (quote & (before == '\\') & (state.langCons >= LC_DOUBLE_QUOTED)) [[unlikely]]
-        quoteCloses = bcQuoteCloses(state);
+    if ((state.langCons >= LC_DOUBLE_QUOTED) & (before == '\\')) [[unlikely]]
+        return bcQuoteCloses(state);
     // The '*' of the opening "/*" never closes it: "/*/" stays open.
-    const bool blockCloses = (c == '/') & (before == '*') & (at - state.consStart >= 3);
-    const unsigned closes = unsigned{c == '\n'} << LC_LINE_COMMENT |
-                            unsigned{blockCloses} << LC_BLOCK_COMMENT |
-                            unsigned{quoteCloses} << LC_DOUBLE_QUOTED |
-                            unsigned{quoteCloses} << LC_SINGLE_QUOTED;
-    return (closes >> state.langCons & 1) != 0;
+    const bool blockStaysOpen = (before != '*') | (at - state.consStart < 3);
+    return !((state.langCons == LC_BLOCK_COMMENT) & blockStaysOpen);
 }
 
 // Classifies the character under the cursor: the body of bcLocatePos().
@@ -245,7 +244,8 @@ inline void bcWalkWatching(Visit&& visit)
             bcStep(state, buffer);
             visit(static_cast<const BcState&>(state), c);
         }
-        wake = bcWakeMask(state);
+        // No construct closes here: consEnd is null.
+        wake = 1u << state.langCons;
     }
     bcStoreState(state);
 }
