@@ -25,6 +25,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define REWRITE_AVX2 1
+#endif
 
 #include "src_context.h"
 
@@ -49,6 +53,16 @@ inline __m128i matches(__m128i chunk, char c)
 inline unsigned bitsOf(__m128i chunk, char c)
 {
     return static_cast<unsigned>(_mm_movemask_epi8(matches(chunk, c)));
+}
+#endif
+
+#if defined(REWRITE_AVX2)
+// Whether the processor has AVX2, and with it the instructions that count and find bits.
+inline bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("popcnt");
+    return has;
 }
 #endif
 
@@ -153,16 +167,19 @@ public:
         count_ = 0;
         if (from >= length_)
             return false;
-        size_t block = from & ~(kBlock - 1);
+        const size_t block = from & ~(kBlock - 1);
         end_ = block + kWindow < length_ ? block + kWindow : length_;
-        uint64_t stops = stopsIn(block) & (~uint64_t{0} << (from - block));
-        for (;;) {
-            append(stops, block);
-            block += kBlock;
-            if (block >= end_)
-                return true;
-            stops = stopsIn(block);
+#if defined(REWRITE_AVX2)
+        if (hasAvx2()) {
+            appendWide(block, from);
+            return true;
         }
+#endif
+        for (size_t at = block; at < end_; at += kBlock) {
+            alignas(16) char padded[kBlock];
+            append(stopsIn(blockAt(at, padded)) & ~uint64_t{0} << (from > at ? from - at : 0), at);
+        }
+        return true;
     }
 
     size_t count() const { return count_; }
@@ -212,17 +229,20 @@ private:
 
     static constexpr Tables kTables = makeTables();
 
-    // One bit per character of the block at offset `block` that is one of Chars. The last
-    // block is read from a copy padded with NULs, which match none of them.
-    uint64_t stopsIn(size_t block) const
+    // The block at offset `block`. The last one is read from a copy padded with NULs, which
+    // match none of the characters.
+    const char* blockAt(size_t block, char* padded) const
     {
-        const char* from = text_ + block;
-        alignas(16) char padded[kBlock];
-        if (length_ - block < kBlock) {
-            std::memset(padded, 0, kBlock);
-            std::memcpy(padded, from, length_ - block);
-            from = padded;
-        }
+        if (length_ - block >= kBlock)
+            return text_ + block;
+        std::memset(padded, 0, kBlock);
+        std::memcpy(padded, text_ + block, length_ - block);
+        return padded;
+    }
+
+    // One bit per character of the block at `from` that is one of Chars.
+    static uint64_t stopsIn(const char* from)
+    {
         uint64_t bits = 0;
 #if defined(__SSE2__)
         for (size_t at = 0; at < kBlock; at += 16) {
@@ -237,6 +257,28 @@ private:
 #endif
         return bits;
     }
+
+#if defined(REWRITE_AVX2)
+    // fill() on processors with AVX2: 32 characters to a comparison, and the bits of a block
+    // counted and found in one instruction each.
+    __attribute__((target("avx2,bmi,popcnt"))) void appendWide(size_t block, size_t from)
+    {
+        for (size_t at = block; at < end_; at += kBlock) {
+            alignas(32) char padded[kBlock];
+            const char* chars = blockAt(at, padded);
+            uint64_t bits = 0;
+            for (size_t half = 0; half < kBlock; half += 32) {
+                const __m256i chunk =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars + half));
+                __m256i hits = _mm256_setzero_si256();
+                ((hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(Chars)))),
+                 ...);
+                bits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << half;
+            }
+            append(bits & ~uint64_t{0} << (from > at ? from - at : 0), at);
+        }
+    }
+#endif
 
     static size_t countBits(uint64_t bits)
     {
