@@ -35,7 +35,6 @@ inline void bcStoreState(const BcState& state)
 // by value so that the loops' copies never need an address.
 [[noreturn]] void bcAbortInvalidPosition(BcState state);
 
-// The construct that c opens in plain code, given the character after it.
 inline constexpr std::array<uint8_t, 256> kBcQuoteOpens = [] {
     std::array<uint8_t, 256> opens{};
     opens['"'] = LC_DOUBLE_QUOTED;
@@ -50,6 +49,7 @@ inline constexpr std::array<uint8_t, 256> kBcSlashOpens = [] {
     return opens;
 }();
 
+// The construct that c opens in plain code, given the character after it.
 inline int32_t bcOpenedBy(unsigned char c, unsigned char next)
 {
     return c == '/' ? kBcSlashOpens[next] : kBcQuoteOpens[c];
@@ -70,8 +70,8 @@ inline bool bcQuoteCloses(const BcState& state)
 inline constexpr std::array<unsigned char, 5> kBcClosers = {'\0', '\n', '/', '"', '\''};
 
 // True when c, under the cursor and after consStart, closes the open construct.
-// Past its closing character the kind is not branched on: it is as hard to
-// foresee as the construct that opened.
+// Once c is the closing character, the kind is not branched on: it is as hard
+// to foresee as the construct that opened.
 inline bool bcCloses(const BcState& state, unsigned char c)
 {
     if (c != kBcClosers[static_cast<size_t>(state.langCons)])
@@ -111,22 +111,19 @@ inline void bcStep(BcState& state, const char* buffer)
     }
 }
 
-// Bit s of a wake table's entry for c is set when c calls for a step in state
-// s; bit kBcWakeAny is set for every character, for the one after a closing
-// character, which always resets the state. The NUL sets every bit: it ends a walk.
+// Bit s of a wake table's entry for c is set when c calls for a step in state s.
 using BcWakes = std::array<uint8_t, 256>;
-constexpr unsigned kBcWakeAny = 1u << 5;
 
 // The cursor's own: the characters that may open or close a construct in each
-// state. Any other character leaves the state as it is.
+// state. Any other character leaves the state as it is, provided the cursor
+// stands after consStart and the construct did not close on the character
+// before; a walk keeps both. The NUL sets every bit: it ends a walk.
 inline constexpr BcWakes kBcWakes = [] {
     BcWakes wakes{};
-    for (uint8_t& wake : wakes)
-        wake = kBcWakeAny;
-    wakes['/'] |= 1u << LC_CODE | 1u << LC_BLOCK_COMMENT;
-    wakes['"'] |= 1u << LC_CODE | 1u << LC_DOUBLE_QUOTED;
-    wakes['\''] |= 1u << LC_CODE | 1u << LC_SINGLE_QUOTED;
-    wakes['\n'] |= 1u << LC_LINE_COMMENT;
+    wakes['/'] = 1u << LC_CODE | 1u << LC_BLOCK_COMMENT;
+    wakes['"'] = 1u << LC_CODE | 1u << LC_DOUBLE_QUOTED;
+    wakes['\''] = 1u << LC_CODE | 1u << LC_SINGLE_QUOTED;
+    wakes['\n'] = 1u << LC_LINE_COMMENT;
     wakes['\0'] = 0xff;
     return wakes;
 }();
@@ -138,13 +135,6 @@ constexpr BcWakes bcWatching(int32_t langCons, std::initializer_list<unsigned ch
     for (const unsigned char c : chars)
         wakes[c] |= static_cast<uint8_t>(1u << langCons);
     return wakes;
-}
-
-// The wake bit for the next character. Within a walk the cursor stands after
-// consStart, so only the character after a closing one can trip the position test.
-inline unsigned bcWakeMask(const BcState& state)
-{
-    return state.consEnd != nullptr ? kBcWakeAny : 1u << state.langCons;
 }
 
 // The first character from `at` on that wakes the cursor in `wakes` under the
@@ -163,6 +153,24 @@ inline char* bcSkipQuiet(char* at, unsigned wake)
         if ((wakes[static_cast<unsigned char>(at[3])] & wake) != 0)
             return at + 3;
     }
+}
+
+// Steps on c, the character under the cursor, and visits it; when that closes
+// a construct, also on the next character, whose step resets the state. Leaves
+// the cursor on the last character visited; false when the next one is the NUL.
+template <typename VisitOne>
+inline bool bcStepOn(BcState& state, const char* buffer, unsigned char c, VisitOne&& visitOne)
+{
+    bcStep(state, buffer);
+    visitOne(static_cast<const BcState&>(state), c);
+    if (state.consEnd != nullptr) {
+        c = static_cast<unsigned char>(*++state.cursor);
+        if (c == '\0')
+            return false;
+        bcStep(state, buffer);
+        visitOne(static_cast<const BcState&>(state), c);
+    }
+    return true;
 }
 
 // A pass's own bits for each character beside the cursor's wake bits, so that
@@ -203,48 +211,37 @@ inline void bcWalk(Visit&& visit)
     bcRewind();
     BcState state = bcLoadState();
     const char* const buffer = srcContext.buffer;
-    unsigned wake = bcWakeMask(state);
-    for (;;) {
+    const auto visitOne = [&visit](const BcState& at, unsigned char c) {
+        visit(at, c, static_cast<unsigned>(bits[c] >> 8));
+    };
+    unsigned wake = 1u << state.langCons;
+    for (;; ++state.cursor) {
         // Four quiet characters a round, so that the loop's branch is taken once per four.
-        if (bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit) &&
-            bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit))
-            continue;
+        while (bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit) &&
+               bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit)) {
+        }
         const auto c = static_cast<unsigned char>(*state.cursor);
-        if (c == '\0')
+        if (c == '\0' || !bcStepOn(state, buffer, c, visitOne))
             break;
-        bcStep(state, buffer);
-        wake = bcWakeMask(state);
-        visit(static_cast<const BcState&>(state), c, bits[c] >> 8);
-        ++state.cursor;
+        wake = 1u << state.langCons;
     }
     bcStoreState(state);
 }
 
 // As bcWalk, for a pass whose rules can only fail on a character of `wakes`:
-// visit is called only on those.
+// visit(state, c) is called only on those.
 template <const BcWakes& wakes, typename Visit>
 inline void bcWalkWatching(Visit&& visit)
 {
     bcRewind();
     BcState state = bcLoadState();
     const char* const buffer = srcContext.buffer;
-    unsigned wake = bcWakeMask(state);
+    unsigned wake = 1u << state.langCons;
     for (;; ++state.cursor) {
         state.cursor = bcSkipQuiet<wakes>(state.cursor, wake);
-        auto c = static_cast<unsigned char>(*state.cursor);
-        if (c == '\0')
+        const auto c = static_cast<unsigned char>(*state.cursor);
+        if (c == '\0' || !bcStepOn(state, buffer, c, visit))
             break;
-        bcStep(state, buffer);
-        visit(static_cast<const BcState&>(state), c);
-        if (state.consEnd != nullptr) {
-            // A construct closed: the next character always steps.
-            c = static_cast<unsigned char>(*++state.cursor);
-            if (c == '\0')
-                break;
-            bcStep(state, buffer);
-            visit(static_cast<const BcState&>(state), c);
-        }
-        // No construct closes here: consEnd is null.
         wake = 1u << state.langCons;
     }
     bcStoreState(state);
