@@ -1,5 +1,6 @@
 // The line comment pass: every "//" comment in code becomes a block comment, and runs of
 // equally indented comment-only lines become one block comment.
+#include "rewrite_edits.h"
 #include "rewrite_scan.h"
 #include "src_context.h"
 
@@ -125,44 +126,19 @@ const char* convertComment(const char* text, const char* end, const char* slash,
     return lineEnd;
 }
 
-// The states of the scan, and its one action: a line comment begins at the stop.
-enum : unsigned {
-    kCode = 0,
-    kDoubleQuoted = 8,
-    kSingleQuoted = 16,
-    kCommentStart = 24,  // right after "/*", whose asterisk closes nothing
-    kComment = 32,
-    kStates = 5,
-    kLineComment = 1,
-};
+// The one action of the scan: a line comment begins at the stop.
+constexpr unsigned kLineComment = 1;
 
 constexpr unsigned nextStep(unsigned state, unsigned stop)
 {
-    const unsigned kind = kindOf(stop);
-    const bool closesComment = kind == kSlash && (stop & kAfterStar) != 0;
-    switch (state) {
-    case kCode:
-        if (kind == kDouble)
-            return kDoubleQuoted;
-        if (kind == kSingle)
-            return kSingleQuoted;
-        if (kind == kSlash && (stop & kBeforeSlash) != 0)
-            return kCode + kLineComment;
-        if (kind == kSlash && (stop & kBeforeStar) != 0)
-            return kCommentStart;
-        return kCode;
-    case kDoubleQuoted:
-        return kind == kDouble && (stop & kEscaped) == 0 ? kCode : kDoubleQuoted;
-    case kSingleQuoted:
-        return kind == kSingle && (stop & kEscaped) == 0 ? kCode : kSingleQuoted;
-    case kCommentStart:
-        return closesComment && (stop & kTwoAfterStop) == 0 ? kCode : kComment;
-    default:
-        return closesComment ? kCode : kComment;
-    }
+    if (state != kCode)
+        return stepInside(state, stop, 0);
+    if (kindOf(stop) == kSlash && (stop & kBeforeSlash) != 0)
+        return kCode + kLineComment;
+    return stepInCode(stop, 0);
 }
 
-constexpr StopMachine kMachine = makeStopMachine(kStates, nextStep);
+constexpr StopMachine kMachine = makeStopMachine(nextStep);
 
 template <typename Sink>
 void scanLineComments(const char* text, const char* end, Sink& sink)
@@ -181,15 +157,14 @@ void scanLineComments(const char* text, const char* end, Sink& sink)
             state = step & ~7u;
             if ((step & 7u) != kLineComment)
                 continue;
-            const char* next = convertComment(text, end, text + at, groupOpen, sink);
-            const auto resume = static_cast<size_t>(next - text);
+            // The scan goes on in code, after the comment.
+            const auto resume =
+                static_cast<size_t>(convertComment(text, end, text + at, groupOpen, sink) - text);
             before = static_cast<ptrdiff_t>(resume) - 1;
-            if (resume >= from) {
+            if (!stops.skipBelow(k, resume)) {
                 from = resume;
                 break;
             }
-            while (k + 1 < stops.count() && stops.at(k + 1) < resume)
-                ++k;
         }
     }
 }

@@ -1,20 +1,8 @@
-// What both rewriting passes share: the stops of a scan and the state machine that reads
-// them, the edits the passes make, and the sinks that one scanner drives.
-//
-// A scan looks only at its stops, the few characters that can change its state. It lists
-// them a window at a time and runs a state machine over the list; the machine's table says,
-// for each state and each class of stop (the character and its neighbours), the next state
-// and what the pass does there.
-//
-// A pass scans once to log its edits, then applies them from the end of the text back to
-// its start, so that every character moves once. The log lies in the buffer's spare room
-// above the text, one record per edit. When the log or the grown text does not fit there,
-// the pass scans a second time: the text is moved up by its growth, and the second run
-// reads the moved text while it writes the converted one forward from the buffer start.
-// Every edit adds at least as many characters as it drops, so that writer never overtakes
-// the reader, and the moved text stays intact from the first character not yet copied
-// onwards. A scanner therefore depends on nothing before that character: it looks back
-// only over what follows its last edit.
+// How both rewriting passes scan: they look only at their stops, the few characters that
+// can change what the scan is in (code, a literal, a block comment). A scan lists its stops
+// a window at a time and runs a state machine over the list; the machine's table gives, for
+// each state and each class of stop (the character and its neighbours), the next state and
+// what the pass does there. Both passes read literals and block comments by the same rules.
 #pragma once
 
 #include <cassert>
@@ -25,12 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define REWRITE_AVX2 1
 #endif
-
-#include "src_context.h"
 
 namespace rewrite {
 
@@ -139,13 +125,54 @@ struct StopMachine {
     }
 };
 
+// The states of both scans, in eights.
+enum ScanState : unsigned {
+    kCode = 0,
+    kDoubleQuoted = 8,
+    kSingleQuoted = 16,
+    kCommentStart = 24,  // right after "/*", whose asterisk closes nothing
+    kComment = 32,
+    kScanStates = 5,
+};
+
+// The next state in code, plus `opened` when a literal opens; a pass checks its own stops
+// in code first.
+constexpr unsigned stepInCode(unsigned stop, unsigned opened)
+{
+    if (kindOf(stop) == kDouble)
+        return kDoubleQuoted + opened;
+    if (kindOf(stop) == kSingle)
+        return kSingleQuoted + opened;
+    if (kindOf(stop) == kSlash && (stop & kBeforeStar) != 0)
+        return kCommentStart;
+    return kCode;
+}
+
+// The next state in a literal or a block comment, plus `closed` when a literal closes.
+constexpr unsigned stepInside(unsigned state, unsigned stop, unsigned closed)
+{
+    const unsigned kind = kindOf(stop);
+    const bool escaped = (stop & kEscaped) != 0;
+    const bool closesComment = kind == kSlash && (stop & kAfterStar) != 0;
+    switch (state) {
+    case kDoubleQuoted:
+        return kind == kDouble && !escaped ? kCode + closed : kDoubleQuoted;
+    case kSingleQuoted:
+        return kind == kSingle && !escaped ? kCode + closed : kSingleQuoted;
+    case kCommentStart:
+        return closesComment && (stop & kTwoAfterStop) == 0 ? kCode : kComment;
+    default:
+        return closesComment ? kCode : kComment;
+    }
+}
+
 // Builds the table from rule(state, stopClass), which returns the next state plus the action.
 template <typename Rule>
-constexpr StopMachine makeStopMachine(unsigned states, Rule rule)
+constexpr StopMachine makeStopMachine(Rule rule)
 {
     StopMachine machine{};
     for (unsigned stopClass = 0; stopClass < kStopClasses; ++stopClass)
-        for (unsigned state = 0; state < 8 * states; state += 8)
+        for (unsigned state = 0; state < 8 * kScanStates; state += 8)
             machine.rows[stopClass] |= uint64_t{rule(state, stopClass) & 0xFFu} << state;
     return machine;
 }
@@ -186,6 +213,17 @@ public:
     size_t at(size_t k) const { return offsets_[k]; }
     // Where the window ends, and the next begins.
     size_t end() const { return end_; }
+
+    // After a jump of the scan to offset `resume`: moves k to the last stop before it, or
+    // returns false when the window ends first.
+    bool skipBelow(size_t& k, size_t resume) const
+    {
+        if (resume >= end_)
+            return false;
+        while (k + 1 < count_ && offsets_[k + 1] < resume)
+            ++k;
+        return true;
+    }
 
     // The class of the stop at offset `at`, whose stop before is at offset `before` (-1 for
     // none): nothing at or before `before` is read but the character right before `at`.
@@ -321,269 +359,5 @@ private:
     size_t count_ = 0;
     uint32_t offsets_[kWindow + kUnrolled];
 };
-
-// The edits of both passes: `dropped` characters at a position give way to `text`.
-enum class Edit : uint8_t {
-    openBlock,      // "//" opening a block comment
-    continueBlock,  // "//" of a later line of a group
-    closeBlock,     // "//" of a group's last line, when its tail is blank
-    endBlock,       // " */" after the tail of a group's last line
-    openMacro,      // "_T(" before a literal
-    closeMacro,     // ")" after it
-};
-
-struct EditForm {
-    uint8_t dropped;
-    uint8_t length;
-    char text[4];
-};
-
-inline constexpr EditForm kEditForms[] = {
-    {2, 2, "/*"}, {2, 2, " *"}, {2, 2, "*/"}, {0, 3, " */"}, {0, 3, "_T("}, {0, 1, ")"},
-};
-
-inline const EditForm& formOf(Edit edit)
-{
-    return kEditForms[static_cast<size_t>(edit)];
-}
-
-// No edit drops more than it writes.
-inline size_t growthOf(Edit edit)
-{
-    return size_t{formOf(edit).length} - size_t{formOf(edit).dropped};
-}
-
-// Writes the text of the edit at `to`.
-inline void writeEditText(char* to, Edit edit)
-{
-    const EditForm& form = formOf(edit);
-    if (form.length == 1) {
-        to[0] = form.text[0];
-        return;
-    }
-    std::memcpy(to, form.text, 2);
-    if (form.length == 3)
-        to[2] = form.text[2];
-}
-
-// The length of the text in the buffer, or -1 when there is no text within its capacity.
-inline ptrdiff_t textLength()
-{
-    if (srcContext.buffer == nullptr || srcContext.bufferSize <= 0)
-        return -1;
-    const void* nul =
-        std::memchr(srcContext.buffer, '\0', static_cast<size_t>(srcContext.bufferSize));
-    return nul == nullptr ? -1 : static_cast<const char*>(nul) - srcContext.buffer;
-}
-
-// One logged edit: its place in the text and its kind.
-struct EditRecord {
-    uint32_t at;
-    uint32_t edit;
-};
-
-// First run: counts the growth and logs the edits downwards from the top of the buffer,
-// while they fit above the text and its terminator. Records are stored as their own type,
-// so that the compiler knows they leave the log's fields alone.
-class EditLog {
-public:
-    explicit EditLog(size_t length)
-        : text_(srcContext.buffer),
-          limit_(srcContext.buffer + length + 1),
-          top_(topOf(srcContext.buffer + srcContext.bufferSize, limit_)),
-          floor_(top_)
-    {
-    }
-
-    void replace(const char* at, Edit edit)
-    {
-        growth_ += static_cast<int64_t>(growthOf(edit));
-        ++edits_;
-        if (room() == 0) {
-            full_ = true;
-            return;
-        }
-        *--floor_ = {static_cast<uint32_t>(at - text_), static_cast<uint32_t>(edit)};
-    }
-
-    // The scan reads the buffer itself, so at points into it; the text is still unchanged.
-    [[noreturn]] void refuse(const char* at, const char* message)
-    {
-        clear();
-        srcContext.cursor = const_cast<char*>(at);
-        abortApp(message);
-    }
-
-    int64_t growth() const { return growth_; }
-    int64_t edits() const { return edits_; }
-
-    // Whether every edit is logged and the grown text with its terminator stays below the log.
-    bool fitsBelow(size_t length) const
-    {
-        return !full_ && static_cast<int64_t>(length) + 1 + growth_ <=
-                             reinterpret_cast<const char*>(floor_) - text_;
-    }
-
-    // Applies the logged edits to the text of `length` characters, last edit first: each
-    // run of text up to an edit that grows moves up once, by the growth of the edits before
-    // it; an edit that keeps the length is written in place before its run moves.
-    void apply(size_t length)
-    {
-        char* const text = srcContext.buffer;
-        auto shift = static_cast<size_t>(growth_);
-        size_t runEnd = length + 1;
-        for (const EditRecord* record = floor_; record != top_; ++record) {
-            const size_t at = record->at;
-            const auto edit = static_cast<Edit>(record->edit);
-            const size_t growth = growthOf(edit);
-            if (growth == 0) {
-                writeEditText(text + at, edit);
-                continue;
-            }
-            const size_t runStart = at + formOf(edit).dropped;
-            moveUp(text, runStart, runEnd - runStart, shift);
-            shift -= growth;
-            writeEditText(text + at + shift, edit);
-            runEnd = at;
-        }
-        assert(shift == 0);
-        clear();
-    }
-
-    // Zeroes the log, as the buffer was above its text.
-    void clear()
-    {
-        std::memset(floor_, 0, static_cast<size_t>(top_ - floor_) * sizeof(EditRecord));
-        floor_ = top_;
-    }
-
-private:
-    // The top of the log: the end of the buffer, down to a record's alignment.
-    static EditRecord* topOf(char* end, const char* limit)
-    {
-        const auto misaligned = reinterpret_cast<uintptr_t>(end) % alignof(EditRecord);
-        if (static_cast<size_t>(end - limit) < misaligned)
-            return reinterpret_cast<EditRecord*>(const_cast<char*>(limit));
-        return reinterpret_cast<EditRecord*>(end - misaligned);
-    }
-
-    // The records that fit between the text's terminator and the log.
-    size_t room() const
-    {
-        return static_cast<size_t>(reinterpret_cast<const char*>(floor_) - limit_) /
-               sizeof(EditRecord);
-    }
-
-    // Moves the `count` characters at text + from up by shift. Runs are mostly short; once
-    // the shift is at least a chunk, a chunk that reaches below the run rewrites only places
-    // that later runs fill, and it reads only text that lies in the buffer.
-    static void moveUp(char* text, size_t from, size_t count, size_t shift)
-    {
-#if defined(__SSE2__)
-        constexpr size_t kChunk = 64;
-        if (shift >= kChunk && from >= kChunk && count <= 8 * kChunk) {
-            const char* source = text + from + count;
-            do {
-                source -= kChunk;
-                const __m128i a = loadChunk(source);
-                const __m128i b = loadChunk(source + 16);
-                const __m128i c = loadChunk(source + 32);
-                const __m128i d = loadChunk(source + 48);
-                char* const to = text + (source - text) + shift;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), c);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), d);
-            } while (source > text + from);
-            return;
-        }
-#endif
-        std::memmove(text + from + shift, text + from, count);
-    }
-
-    const char* const text_;
-    const char* const limit_;
-    EditRecord* const top_;
-    EditRecord* floor_;
-    int64_t growth_ = 0;
-    int64_t edits_ = 0;
-    bool full_ = false;
-};
-
-// Second run, when the log did not fit: copies the moved text down to the buffer start,
-// with the edits.
-class TextWriter {
-public:
-    TextWriter(char* out, const char* source) : out_(out), pending_(source) {}
-
-    void replace(const char* at, Edit edit)
-    {
-        copyUpTo(at);
-        writeEditText(out_, edit);
-        out_ += formOf(edit).length;
-        pending_ = at + formOf(edit).dropped;
-    }
-
-    // The first run has already refused every text that could be refused.
-    void refuse(const char* /*at*/, const char* /*message*/) {}
-
-    // Copies the rest, terminator included; returns where the terminator landed.
-    char* finish(const char* end)
-    {
-        copyUpTo(end + 1);
-        return out_ - 1;
-    }
-
-private:
-    void copyUpTo(const char* at)
-    {
-        const auto count = static_cast<size_t>(at - pending_);
-        if (out_ != pending_)
-            std::memmove(out_, pending_, count);
-        out_ += count;
-        pending_ = at;
-    }
-
-    char* out_;
-    const char* pending_;
-};
-
-// Makes room for the text of `length` characters grown by `growth`, and moves it with its
-// terminator up by `growth`; returns the moved text.
-inline char* moveTextUp(size_t length, int64_t growth, const char* failMessage)
-{
-    growBuffer(static_cast<int64_t>(length) + 1 + growth, failMessage);
-    char* buffer = srcContext.buffer;
-    if (growth != 0)
-        std::memmove(buffer + growth, buffer, length + 1);
-    return buffer + growth;
-}
-
-// Runs scan(text, end, sink) to log the edits and applies them; when the log does not fit,
-// runs it again to write the text in place.
-template <typename Scan>
-void rewriteText(Scan scan, const char* failMessage)
-{
-    const ptrdiff_t length = textLength();
-    if (length < 0)
-        return;
-    const auto size = static_cast<size_t>(length);
-    EditLog log(size);
-    scan(srcContext.buffer, srcContext.buffer + length, log);
-    if (log.edits() == 0) {
-        log.clear();
-        return;
-    }
-    if (log.fitsBelow(size)) {
-        log.apply(size);
-        return;
-    }
-    log.clear();
-    const char* source = moveTextUp(size, log.growth(), failMessage);
-    TextWriter writer(srcContext.buffer, source);
-    scan(source, source + length, writer);
-    [[maybe_unused]] const char* terminator = writer.finish(source + length);
-    assert(terminator == srcContext.buffer + length + log.growth());
-}
 
 }  // namespace rewrite

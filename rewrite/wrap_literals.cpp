@@ -1,6 +1,7 @@
 // The literal wrapping pass: every literal in code becomes _T(literal).
 #include <cstring>
 
+#include "rewrite_edits.h"
 #include "rewrite_scan.h"
 #include "src_context.h"
 
@@ -40,47 +41,24 @@ const char* skipIncludeLine(const char* p, const char* end)
     }
 }
 
-// The states of the scan, and its actions: a literal opens at the stop, or closes there,
-// or a '#' in code may begin an include line.
-enum : unsigned {
-    kCode = 0,
-    kDoubleQuoted = 8,
-    kSingleQuoted = 16,
-    kCommentStart = 24,  // right after "/*", whose asterisk closes nothing
-    kComment = 32,
-    kStates = 5,
-    kOpens = 1,
-    kCloses = 2,
-    kHashInCode = 3,
-};
+// The actions of the scan: a literal opens at the stop, or closes there, or a '#' in code
+// may begin an include line.
+constexpr unsigned kOpens = 1;
+constexpr unsigned kCloses = 2;
+constexpr unsigned kHashInCode = 3;
 
 constexpr unsigned nextStep(unsigned state, unsigned stop)
 {
-    const unsigned kind = kindOf(stop);
-    const bool closesComment = kind == kSlash && (stop & kAfterStar) != 0;
-    switch (state) {
-    case kCode:
-        if (kind == kDouble)
-            return kDoubleQuoted + kOpens;
-        if (kind == kSingle)
-            return kSingleQuoted + kOpens;
-        if (kind == kHash)
-            return kCode + kHashInCode;
-        if (kind == kSlash && (stop & kBeforeStar) != 0)
-            return kCommentStart;
-        return kCode;
-    case kDoubleQuoted:
-        return kind == kDouble && (stop & kEscaped) == 0 ? kCode + kCloses : kDoubleQuoted;
-    case kSingleQuoted:
-        return kind == kSingle && (stop & kEscaped) == 0 ? kCode + kCloses : kSingleQuoted;
-    case kCommentStart:
-        return closesComment && (stop & kTwoAfterStop) == 0 ? kCode : kComment;
-    default:
-        return closesComment ? kCode : kComment;
-    }
+    if (state != kCode)
+        return stepInside(state, stop, kCloses);
+    if (kindOf(stop) == kHash)
+        return kCode + kHashInCode;
+    return stepInCode(stop, kOpens);
 }
 
-constexpr StopMachine kMachine = makeStopMachine(kStates, nextStep);
+constexpr StopMachine kMachine = makeStopMachine(nextStep);
+
+using Stops = StopList<'/', '#', '"', '\''>;
 
 // A literal found in a window: the offsets of its opening and closing quotes.
 struct Literal {
@@ -91,8 +69,10 @@ struct Literal {
 template <typename Sink>
 void scanLiterals(const char* text, const char* end, Sink& sink)
 {
-    StopList<'/', '#', '"', '\''> stops(text, end);
-    Literal found[StopList<'/', '#', '"', '\''>::kMaxStops / 2 + 1];
+    Stops stops(text, end);
+    // A literal that opens in one window can close in the next, so a window holds at most
+    // one literal more than half its stops.
+    Literal found[Stops::kMaxStops / 2 + 1];
     unsigned state = kCode;
     uint32_t open = 0;
     ptrdiff_t before = -1;
@@ -107,7 +87,7 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
             before = static_cast<ptrdiff_t>(at);
             state = step & ~7u;
             const unsigned action = step & 7u;
-            // Written for every stop and kept at a close, so that the loop needs no branch.
+            // Written at every stop and kept at a close, so that the loop needs no branch.
             const auto here = static_cast<uint32_t>(at);
             open += (here - open) & (0u - static_cast<uint32_t>(action == kOpens));
             found[literals] = {open, here};
@@ -119,14 +99,13 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
                 ends = true;
                 break;
             }
+            // The scan goes on in code, after the include line.
             const auto resume = static_cast<size_t>(next - text);
             before = static_cast<ptrdiff_t>(resume) - 1;
-            if (resume >= from) {
+            if (!stops.skipBelow(k, resume)) {
                 from = resume;
                 break;
             }
-            while (k + 1 < stops.count() && stops.at(k + 1) < resume)
-                ++k;
         }
         for (size_t i = 0; i < literals; ++i) {
             sink.replace(text + found[i].open, Edit::openMacro);
