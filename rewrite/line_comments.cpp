@@ -84,9 +84,10 @@ bool continuesGroup(const char* next, const char* indentFrom, size_t indent, con
 }
 
 // Converts the line comment whose first slash is at slash; returns where the scan goes on.
-// Its line and the start of the next are read before anything of it is replaced.
+// Its line and the start of the next are read before anything of it is replaced. Kept out
+// of the scan's loop, so that the loop keeps its state in registers.
 template <typename Sink>
-const char* convertComment(const char* text, const char* end, const char* slash,
+[[gnu::noinline]] const char* convertComment(const char* text, const char* end, const char* slash,
                            bool& groupOpen, Sink& sink)
 {
     const char* tail = slash + 2;

@@ -115,7 +115,7 @@ constexpr unsigned kindOf(unsigned stopClass)
 }
 
 // A state machine over stops. States are numbered in eights, so that a state is also the
-// place of its byte in a row; the byte holds the next state plus an action below eight.
+// place of its byte in a row; the byte holds the next state plus up to three action flags.
 struct StopMachine {
     uint64_t rows[kStopClasses];
 
@@ -235,8 +235,7 @@ public:
                              kTables.next[static_cast<unsigned char>(p[1])] |
                              kTables.previous[previous];
         const auto gap = static_cast<size_t>(static_cast<ptrdiff_t>(at) - before);
-        if (gap == 2)
-            stopClass |= kTwoAfterStop;
+        stopClass |= static_cast<unsigned>(gap == 2) * kTwoAfterStop;
         if (previous == '\\' && isEscaped(p, gap - 1))
             stopClass |= kEscaped;
         return stopClass;

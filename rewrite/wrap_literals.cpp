@@ -41,11 +41,11 @@ const char* skipIncludeLine(const char* p, const char* end)
     }
 }
 
-// The actions of the scan: a literal opens at the stop, or closes there, or a '#' in code
-// may begin an include line.
+// The actions of the scan, as flags: a literal opens at the stop, or closes there, or a '#'
+// in code may begin an include line. The loop reads them as numbers, without branches.
 constexpr unsigned kOpens = 1;
 constexpr unsigned kCloses = 2;
-constexpr unsigned kHashInCode = 3;
+constexpr unsigned kHashInCode = 4;
 
 constexpr unsigned nextStep(unsigned state, unsigned stop)
 {
@@ -86,13 +86,12 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
             const unsigned step = kMachine.step(state, stops.classify(at, before));
             before = static_cast<ptrdiff_t>(at);
             state = step & ~7u;
-            const unsigned action = step & 7u;
             // Written at every stop and kept at a close, so that the loop needs no branch.
             const auto here = static_cast<uint32_t>(at);
-            open += (here - open) & (0u - static_cast<uint32_t>(action == kOpens));
+            open += (here - open) & (0u - (step & kOpens));
             found[literals] = {open, here};
-            literals += action == kCloses ? 1 : 0;
-            if (action != kHashInCode || !startsInclude(text + at, end))
+            literals += (step & kCloses) >> 1;
+            if ((step & kHashInCode) == 0 || !startsInclude(text + at, end))
                 continue;
             const char* next = skipIncludeLine(text + at + 8, end);
             if (next == nullptr) {
