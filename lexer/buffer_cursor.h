@@ -185,42 +185,44 @@ constexpr BcPassBits bcPassBits(const std::array<uint8_t, 256>& own)
     return bits;
 }
 
-inline constexpr BcPassBits kBcNoPassBits = bcPassBits({});
-
-// Visits the character under the cursor and moves past it, when it leaves the
-// state as it is; false when it calls for a step.
-template <const BcPassBits& bits, typename Visit>
-inline bool bcPassQuiet(BcState& state, unsigned wake, Visit& visit)
-{
-    const auto c = static_cast<unsigned char>(*state.cursor);
-    const unsigned entry = bits[c];
-    if ((entry & wake) != 0)
-        return false;
-    visit(static_cast<const BcState&>(state), c, entry >> 8);
-    ++state.cursor;
-    return true;
-}
-
 // A pass in the driving order: rewinds, then classifies each character up to
-// the NUL and calls visit(state, c, own) with the cursor on it, where own is the
-// pass's bits for c. The state is stored back at the end, not rewound; visit
-// stores it itself before a report.
-template <const BcPassBits& bits, typename Visit>
-inline void bcWalk(Visit&& visit)
+// the NUL. The pass's rules can only fail on a character whose own bits meet
+// what it watches, which is next(own) of the character before, as if a NUL
+// stood before the first. visit(state, c, hit) is called with the cursor on each character
+// that steps or meets the watch, hit being the bits that met it. The state is
+// stored back at the end, not rewound; visit stores it itself before a report.
+template <const BcPassBits& bits, typename Next, typename Visit>
+inline void bcWalk(Next&& next, Visit&& visit)
 {
     bcRewind();
     BcState state = bcLoadState();
     const char* const buffer = srcContext.buffer;
-    const auto visitOne = [&visit](const BcState& at, unsigned char c) {
-        visit(at, c, static_cast<unsigned>(bits[c] >> 8));
+    unsigned watch = next(bits['\0'] >> 8) << 8;  // in the high byte, beside the wake bits
+    const auto visitOne = [&](const BcState& at, unsigned char c) {
+        const unsigned entry = bits[c];
+        const unsigned hit = (entry & watch) >> 8;
+        watch = next(entry >> 8) << 8;
+        visit(at, c, hit);
+    };
+    // A character that neither steps nor meets the watch only moves the watch on.
+    const auto passQuiet = [&](unsigned wake) {
+        const unsigned entry = bits[static_cast<unsigned char>(*state.cursor)];
+        if ((entry & (wake | watch)) != 0)
+            return false;
+        watch = next(entry >> 8) << 8;
+        ++state.cursor;
+        return true;
     };
     unsigned wake = 1u << state.langCons;
     for (;; ++state.cursor) {
         // Four quiet characters a round, so that the loop's branch is taken once per four.
-        while (bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit) &&
-               bcPassQuiet<bits>(state, wake, visit) && bcPassQuiet<bits>(state, wake, visit)) {
+        while (passQuiet(wake) && passQuiet(wake) && passQuiet(wake) && passQuiet(wake)) {
         }
         const auto c = static_cast<unsigned char>(*state.cursor);
+        if ((bits[c] & wake) == 0) {
+            visitOne(state, c);
+            continue;
+        }
         if (c == '\0' || !bcStepOn(state, buffer, c, visitOne))
             break;
         wake = 1u << state.langCons;

@@ -105,11 +105,9 @@ void checkEscapedChars()
 
 void checkExcessSpaces()
 {
-    unsigned threat = 0;  // what would offend under the cursor, given the character before it
-    bcWalk<kBlankBits>([&threat](const BcState& state, unsigned char, unsigned rules) {
-        const unsigned offence = threat & rules;
-        threat = rules >> kThreatShift;
-        if (offence == 0) [[likely]]
+    const auto threatAfter = [](unsigned rules) { return rules >> kThreatShift; };
+    bcWalk<kBlankBits>(threatAfter, [](const BcState& state, unsigned char, unsigned offence) {
+        if (offence == 0)
             return;
         // A blank never opens nor closes a construct, so the character before
         // the cursor shares its construct.
