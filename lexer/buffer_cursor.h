@@ -187,8 +187,8 @@ constexpr BcPassBits bcPassBits(const std::array<uint8_t, 256>& own)
 
 // A pass in the driving order: rewinds, then classifies each character up to
 // the NUL. The pass's rules can only fail on a character whose own bits meet
-// what it watches, which is next(own) of the character before, as if a NUL
-// stood before the first. visit(state, c, hit) is called with the cursor on each character
+// what it watches: next(own) of the character before, as if a NUL stood before
+// the first. visit(state, c, hit) is called with the cursor on each character
 // that steps or meets the watch, hit being the bits that met it. The state is
 // stored back at the end, not rewound; visit stores it itself before a report.
 template <const BcPassBits& bits, typename Next, typename Visit>
@@ -230,8 +230,8 @@ inline void bcWalk(Next&& next, Visit&& visit)
     bcStoreState(state);
 }
 
-// As bcWalk, for a pass whose rules can only fail on a character of `wakes`:
-// visit(state, c) is called only on those.
+// As bcWalk, for a pass whose rules can only fail on a character that wakes
+// the cursor in `wakes`: visit(state, c) is called only on those.
 template <const BcWakes& wakes, typename Visit>
 inline void bcWalkWatching(Visit&& visit)
 {

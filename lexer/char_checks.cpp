@@ -51,8 +51,8 @@ int firstRefusedOf16(const unsigned char* at)
                                             _mm_cmplt_epi8(flipped, _mm_set1_epi8(127 - 128)));
     const __m128i tabOrLineFeed = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-    const auto allowed = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(printable, tabOrLineFeed)));
-    const unsigned refused = ~allowed & 0xffffu;
+    const __m128i allowed = _mm_or_si128(printable, tabOrLineFeed);
+    const auto refused = ~static_cast<unsigned>(_mm_movemask_epi8(allowed)) & 0xffffu;
     return refused == 0 ? 16 : __builtin_ctz(refused);
 }
 #endif
