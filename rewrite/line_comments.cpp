@@ -26,7 +26,8 @@ struct Tail {
     bool holdsClose;
 };
 
-// The first line feed at or after p, or end; whether an asterisk comes before it is noted.
+// The first line feed or NUL at or after p (end is one); whether an asterisk comes before
+// it is noted.
 const char* findLineEnd(const char* p, const char* end, bool& starBefore)
 {
 #if defined(__SSE2__)
@@ -35,7 +36,7 @@ const char* findLineEnd(const char* p, const char* end, bool& starBefore)
         uint64_t stars = 0;
         for (size_t at = 0; at < 64; at += 16) {
             const __m128i chunk = loadChunk(p + at);
-            feeds |= uint64_t{bitsOf(chunk, '\n')} << at;
+            feeds |= uint64_t{bitsOf(chunk, '\n') | bitsOf(chunk, '\0')} << at;
             stars |= uint64_t{bitsOf(chunk, '*')} << at;
         }
         const uint64_t before = (feeds & (0 - feeds)) - 1;  // all ones when there is no feed
@@ -45,7 +46,7 @@ const char* findLineEnd(const char* p, const char* end, bool& starBefore)
         p += 64;
     }
 #endif
-    for (; p < end && *p != '\n'; ++p)
+    for (; *p != '\n' && *p != '\0'; ++p)
         starBefore = starBefore || *p == '*';
     return p;
 }
@@ -59,7 +60,7 @@ bool holdsCommentClose(const char* from, const char* to)
     return false;
 }
 
-// Reads the tail that begins at `from`, up to the first line feed or end. Most tails are
+// Reads the tail that begins at `from`, up to its line end: a line feed, or the terminator. Most tails are
 // shorter than 64 characters, hold no asterisk and begin with something else than blanks.
 Tail readTail(const char* from, const char* end)
 {
@@ -72,7 +73,8 @@ Tail readTail(const char* from, const char* end)
 }
 
 // Whether the line at next begins with the indentation of `indent` characters at indentFrom,
-// directly followed by two slashes.
+// directly followed by two slashes. A terminator matches neither a blank nor a slash, so the
+// comparison stops at the text's end even when `end` lies beyond it.
 bool continuesGroup(const char* next, const char* indentFrom, size_t indent, const char* end)
 {
     if (static_cast<size_t>(end - next) < indent + 2)
@@ -87,8 +89,8 @@ bool continuesGroup(const char* next, const char* indentFrom, size_t indent, con
 // Its line and the start of the next are read before anything of it is replaced. Kept out
 // of the scan's loop, so that the loop keeps its state in registers.
 template <typename Sink>
-[[gnu::noinline]] const char* convertComment(const char* text, const char* end, const char* slash,
-                           bool& groupOpen, Sink& sink)
+[[gnu::noinline]] const char* convertComment(const char* text, const char* end,
+                                             const char* slash, bool& groupOpen, Sink& sink)
 {
     const char* tail = slash + 2;
     const Tail facts = readTail(tail, end);
@@ -100,14 +102,15 @@ template <typename Sink>
     const bool standsAlone = indentFrom == text || indentFrom[-1] == '\n';
     const auto indent = static_cast<size_t>(slash - indentFrom);
 
-    const bool groupEnds = !standsAlone || lineEnd == end ||
+    const bool lastLine = *lineEnd == '\0';
+    const bool groupEnds = !standsAlone || lastLine ||
                            !continuesGroup(lineEnd + 1, indentFrom, indent, end);
     const bool blankTail = facts.blank;
 
     // A later line's " *" followed by a slash reads " */".
     if (facts.holdsClose || (groupOpen && *tail == '/'))
         sink.refuse(slash, kEarlyEndMessage);
-    if (groupEnds && lineEnd != end && lineEnd > tail && lineEnd[-1] == '\\')
+    if (groupEnds && !lastLine && lineEnd > tail && lineEnd[-1] == '\\')
         sink.refuse(slash, kSpliceMessage);
 
     if (!groupOpen)
@@ -141,8 +144,9 @@ constexpr unsigned nextStep(unsigned state, unsigned stop)
 
 constexpr StopMachine kMachine = makeStopMachine(nextStep);
 
+// Returns the length of the text: it ends at its first NUL, at `end` at the latest.
 template <typename Sink>
-void scanLineComments(const char* text, const char* end, Sink& sink)
+size_t scanLineComments(const char* text, const char* end, Sink& sink)
 {
     StopList<'/', '"', '\''> stops(text, end);
     unsigned state = kCode;
@@ -168,6 +172,7 @@ void scanLineComments(const char* text, const char* end, Sink& sink)
             }
         }
     }
+    return stops.length();
 }
 
 }  // namespace
@@ -175,6 +180,6 @@ void scanLineComments(const char* text, const char* end, Sink& sink)
 void convertLineComments()
 {
     rewriteText([](const char* text, const char* end,
-                   auto& sink) { scanLineComments(text, end, sink); },
+                   auto& sink) { return scanLineComments(text, end, sink); },
                 kNoRoomMessage);
 }

@@ -66,13 +66,20 @@ inline void writeEditText(char* to, Edit edit)
         to[2] = form.text[2];
 }
 
-// The length of the text in the buffer, or -1 when there is no text within its capacity.
-inline ptrdiff_t textLength()
+// The offset of a NUL at or after the end of the text (its first NUL), or -1 when there is
+// no NUL within the buffer's capacity. The search begins at srcSize, where the loaded text
+// ends; the scan then finds the text's end itself.
+inline ptrdiff_t textBound()
 {
     if (srcContext.buffer == nullptr || srcContext.bufferSize <= 0)
         return -1;
-    const void* nul =
-        std::memchr(srcContext.buffer, '\0', static_cast<size_t>(srcContext.bufferSize));
+    const auto capacity = static_cast<size_t>(srcContext.bufferSize);
+    const size_t from = srcContext.srcSize > 0 && srcContext.srcSize < srcContext.bufferSize
+                            ? static_cast<size_t>(srcContext.srcSize)
+                            : 0;
+    const void* nul = std::memchr(srcContext.buffer + from, '\0', capacity - from);
+    if (nul == nullptr)
+        nul = std::memchr(srcContext.buffer, '\0', from);
     return nul == nullptr ? -1 : static_cast<const char*>(nul) - srcContext.buffer;
 }
 
@@ -87,9 +94,10 @@ struct EditRecord {
 // so that the compiler knows they leave the log's fields alone.
 class EditLog {
 public:
-    explicit EditLog(size_t length)
+    // The text ends at offset `bound` at the latest.
+    explicit EditLog(size_t bound)
         : text_(srcContext.buffer),
-          limit_(srcContext.buffer + length + 1),
+          limit_(srcContext.buffer + bound + 1),
           top_(topOf(srcContext.buffer + srcContext.bufferSize, limit_)),
           floor_(top_)
     {
@@ -260,16 +268,17 @@ inline char* moveTextUp(size_t length, int64_t growth, const char* failMessage)
 }
 
 // Runs scan(text, end, sink) to log the edits and applies them; when the log does not fit,
-// runs it again to write the text in place.
+// runs it again to write the text in place. The scan returns the length of the text, which
+// ends at its first NUL, at `end` at the latest.
 template <typename Scan>
 void rewriteText(Scan scan, const char* failMessage)
 {
-    const ptrdiff_t length = textLength();
-    if (length < 0)
+    const ptrdiff_t bound = textBound();
+    if (bound < 0)
         return;
-    const auto size = static_cast<size_t>(length);
-    EditLog log(size);
-    scan(srcContext.buffer, srcContext.buffer + length, log);
+    EditLog log(static_cast<size_t>(bound));
+    const size_t size = scan(srcContext.buffer, srcContext.buffer + bound, log);
+    const auto length = static_cast<ptrdiff_t>(size);
     if (log.edits() == 0) {
         log.clear();
         return;

@@ -80,16 +80,14 @@ inline bool isEscaped(const char* q, size_t reach)
     return (run & 1) != 0;
 }
 
-// The closing quote of the literal whose opening quote is at open, or null when the text
-// ends first: the first quote of its kind that no odd run of backslashes escapes.
+// The closing quote of the literal whose opening quote is at open: the first quote of its
+// kind that no odd run of backslashes escapes; or the text's terminator when it comes first.
 inline const char* findLiteralEnd(const char* open, const char* end)
 {
     const char* p = open + 1;
     for (;;) {
-        const char* q = *open == '"' ? skipTo<'"'>(p, end) : skipTo<'\''>(p, end);
-        if (q == end)
-            return nullptr;
-        if (!isEscaped(q, static_cast<size_t>(q - open - 1)))
+        const char* q = *open == '"' ? skipTo<'"', '\0'>(p, end) : skipTo<'\'', '\0'>(p, end);
+        if (*q == '\0' || !isEscaped(q, static_cast<size_t>(q - open - 1)))
             return q;
         p = q + 1;
     }
@@ -178,6 +176,7 @@ constexpr StopMachine makeStopMachine(Rule rule)
 }
 
 // The stops of a text, a window at a time: their offsets from the text's start, in order.
+// The text ends at its first NUL, at `end` at the latest; the list finds where as it goes.
 template <char... Chars>
 class StopList {
 public:
@@ -202,13 +201,12 @@ public:
             return true;
         }
 #endif
-        for (size_t at = block; at < end_; at += kBlock) {
-            alignas(16) char padded[kBlock];
-            append(stopsIn(blockAt(at, padded)) & ~uint64_t{0} << (from > at ? from - at : 0), at);
-        }
+        appendBlocks<false>(block, from);
         return true;
     }
 
+    // The length of the text, once fill() has returned false.
+    size_t length() const { return length_; }
     size_t count() const { return count_; }
     size_t at(size_t k) const { return offsets_[k]; }
     // Where the window ends, and the next begins.
@@ -266,8 +264,7 @@ private:
 
     static constexpr Tables kTables = makeTables();
 
-    // The block at offset `block`. The last one is read from a copy padded with NULs, which
-    // match none of the characters.
+    // The block at offset `block`. The last one is read from a copy padded with NULs.
     const char* blockAt(size_t block, char* padded) const
     {
         if (length_ - block >= kBlock)
@@ -277,22 +274,56 @@ private:
         return padded;
     }
 
-    // One bit per character of the block at `from` that is one of Chars.
-    static uint64_t stopsIn(const char* from)
+    // One bit per character of a block: for those that are one of Chars, and for NULs.
+    struct Bits {
+        uint64_t stops;
+        uint64_t nuls;
+    };
+
+    static Bits bitsIn(const char* chars)
     {
-        uint64_t bits = 0;
+        Bits bits{0, 0};
 #if defined(__SSE2__)
         for (size_t at = 0; at < kBlock; at += 16) {
-            const __m128i chunk = loadChunk(from + at);
+            const __m128i chunk = loadChunk(chars + at);
             __m128i hits = _mm_setzero_si128();
             ((hits = _mm_or_si128(hits, matches(chunk, Chars))), ...);
-            bits |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << at;
+            bits.stops |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << at;
+            bits.nuls |= uint64_t{bitsOf(chunk, '\0')} << at;
         }
 #else
-        for (size_t at = 0; at < kBlock; ++at)
-            bits |= uint64_t{((from[at] == Chars) || ...)} << at;
+        for (size_t at = 0; at < kBlock; ++at) {
+            bits.stops |= uint64_t{((chars[at] == Chars) || ...)} << at;
+            bits.nuls |= uint64_t{chars[at] == '\0'} << at;
+        }
 #endif
         return bits;
+    }
+
+    // Appends the stops of the window's blocks from offset `from`, and ends the text at the
+    // first NUL. Wide: with the AVX2 comparisons.
+    template <bool Wide>
+    [[gnu::always_inline]] void appendBlocks(size_t block, size_t from)
+    {
+        for (size_t at = block; at < end_; at += kBlock) {
+            alignas(32) char padded[kBlock];
+            const char* chars = blockAt(at, padded);
+#if defined(REWRITE_AVX2)
+            const Bits bits = Wide ? bitsWide(chars) : bitsIn(chars);
+#else
+            const Bits bits = bitsIn(chars);
+#endif
+            const uint64_t live = ~uint64_t{0} << (from > at ? from - at : 0);
+            const uint64_t nuls = bits.nuls & live;
+            if (nuls != 0) {
+                const auto first = static_cast<size_t>(__builtin_ctzll(nuls));
+                append(bits.stops & live & ((uint64_t{1} << first) - 1), at);
+                length_ = at + first;
+                end_ = length_;
+                return;
+            }
+            append(bits.stops & live, at);
+        }
     }
 
 #if defined(REWRITE_AVX2)
@@ -300,20 +331,22 @@ private:
     // counted and found in one instruction each.
     __attribute__((target("avx2,bmi,popcnt"))) void appendWide(size_t block, size_t from)
     {
-        for (size_t at = block; at < end_; at += kBlock) {
-            alignas(32) char padded[kBlock];
-            const char* chars = blockAt(at, padded);
-            uint64_t bits = 0;
-            for (size_t half = 0; half < kBlock; half += 32) {
-                const __m256i chunk =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars + half));
-                __m256i hits = _mm256_setzero_si256();
-                ((hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(Chars)))),
-                 ...);
-                bits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << half;
-            }
-            append(bits & ~uint64_t{0} << (from > at ? from - at : 0), at);
+        appendBlocks<true>(block, from);
+    }
+
+    __attribute__((target("avx2"))) static Bits bitsWide(const char* chars)
+    {
+        Bits bits{0, 0};
+        for (size_t at = 0; at < kBlock; at += 32) {
+            const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars + at));
+            __m256i hits = _mm256_setzero_si256();
+            ((hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(Chars)))),
+             ...);
+            const __m256i nuls = _mm256_cmpeq_epi8(chunk, _mm256_setzero_si256());
+            bits.stops |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << at;
+            bits.nuls |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(nuls))} << at;
         }
+        return bits;
     }
 #endif
 
@@ -353,7 +386,7 @@ private:
     static constexpr size_t kUnrolled = 8;
 
     const char* const text_;
-    const size_t length_;
+    size_t length_;
     size_t end_ = 0;
     size_t count_ = 0;
     uint32_t offsets_[kWindow + kUnrolled];

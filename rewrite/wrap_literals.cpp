@@ -19,13 +19,14 @@ bool startsInclude(const char* hash, const char* end)
 }
 
 // Skips an include line from after its "#include": its literals stay as they are. Returns
-// where code goes on (after its line feed, or at a "/*" that ends it), or null at the end.
+// where code goes on (after its line feed, or at a "/*" that ends it), or the terminator
+// when the text ends first.
 const char* skipIncludeLine(const char* p, const char* end)
 {
     for (;;) {
-        p = skipTo<'/', '"', '\'', '\n'>(p, end);
-        if (p == end)
-            return nullptr;
+        p = skipTo<'/', '"', '\'', '\n', '\0'>(p, end);
+        if (*p == '\0')
+            return p;
         if (*p == '\n')
             return p + 1;
         if (*p == '/') {
@@ -35,8 +36,8 @@ const char* skipIncludeLine(const char* p, const char* end)
             continue;
         }
         const char* close = findLiteralEnd(p, end);
-        if (close == nullptr)
-            return nullptr;
+        if (*close == '\0')
+            return close;
         p = close + 1;
     }
 }
@@ -66,8 +67,9 @@ struct Literal {
     uint32_t close;
 };
 
+// Returns the length of the text: it ends at its first NUL, at `end` at the latest.
 template <typename Sink>
-void scanLiterals(const char* text, const char* end, Sink& sink)
+size_t scanLiterals(const char* text, const char* end, Sink& sink)
 {
     Stops stops(text, end);
     // A literal that opens in one window can close in the next, so a window holds at most
@@ -77,8 +79,8 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
     uint32_t open = 0;
     ptrdiff_t before = -1;
     size_t from = 0;
-    bool ends = false;
-    while (!ends && stops.fill(from)) {
+    const char* terminator = nullptr;  // met by an include line that runs to the end
+    while (terminator == nullptr && stops.fill(from)) {
         from = stops.end();
         size_t literals = 0;
         for (size_t k = 0; k < stops.count(); ++k) {
@@ -94,8 +96,8 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
             if ((step & kHashInCode) == 0 || !startsInclude(text + at, end))
                 continue;
             const char* next = skipIncludeLine(text + at + 8, end);
-            if (next == nullptr) {
-                ends = true;
+            if (*next == '\0') {
+                terminator = next;
                 break;
             }
             // The scan goes on in code, after the include line.
@@ -111,6 +113,7 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
             sink.replace(text + found[i].close + 1, Edit::closeMacro);
         }
     }
+    return terminator != nullptr ? static_cast<size_t>(terminator - text) : stops.length();
 }
 
 }  // namespace
@@ -118,6 +121,6 @@ void scanLiterals(const char* text, const char* end, Sink& sink)
 void wrapQuotedStrings()
 {
     rewriteText([](const char* text, const char* end,
-                   auto& sink) { scanLiterals(text, end, sink); },
+                   auto& sink) { return scanLiterals(text, end, sink); },
                 kNoRoomMessage);
 }
