@@ -83,6 +83,12 @@ inline ptrdiff_t textBound()
     return nul == nullptr ? -1 : static_cast<const char*>(nul) - srcContext.buffer;
 }
 
+// The places of two edits, counted from the text's start.
+struct EditPlaces {
+    uint32_t first;
+    uint32_t second;
+};
+
 // One logged edit: its place in the text and its kind.
 struct EditRecord {
     uint32_t at;
@@ -112,6 +118,28 @@ public:
             return;
         }
         *--floor_ = {static_cast<uint32_t>(at - text_), static_cast<uint32_t>(edit)};
+    }
+
+    // Logs `count` pairs of edits, `first` then `second` at the places of each pair (counted
+    // from the text's start), pair after pair. The log's fields stay in locals meanwhile.
+    void replacePairs(const EditPlaces* places, size_t count, Edit first, Edit second)
+    {
+        if (room() < 2 * count) {
+            for (size_t i = 0; i < count; ++i) {
+                replace(text_ + places[i].first, first);
+                replace(text_ + places[i].second, second);
+            }
+            return;
+        }
+        EditRecord* floor = floor_;
+        for (size_t i = 0; i < count; ++i) {
+            floor[-1] = {places[i].first, static_cast<uint32_t>(first)};
+            floor[-2] = {places[i].second, static_cast<uint32_t>(second)};
+            floor -= 2;
+        }
+        floor_ = floor;
+        growth_ += static_cast<int64_t>(count * (growthOf(first) + growthOf(second)));
+        edits_ += static_cast<int64_t>(2 * count);
     }
 
     // The scan reads the buffer itself, so at points into it; the text is still unchanged.
@@ -222,7 +250,7 @@ private:
 // with the edits.
 class TextWriter {
 public:
-    TextWriter(char* out, const char* source) : out_(out), pending_(source) {}
+    TextWriter(char* out, const char* source) : text_(source), out_(out), pending_(source) {}
 
     void replace(const char* at, Edit edit)
     {
@@ -230,6 +258,14 @@ public:
         writeEditText(out_, edit);
         out_ += formOf(edit).length;
         pending_ = at + formOf(edit).dropped;
+    }
+
+    void replacePairs(const EditPlaces* places, size_t count, Edit first, Edit second)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            replace(text_ + places[i].first, first);
+            replace(text_ + places[i].second, second);
+        }
     }
 
     // The first run has already refused every text that could be refused.
@@ -252,6 +288,7 @@ private:
         pending_ = at;
     }
 
+    const char* const text_;
     char* out_;
     const char* pending_;
 };

@@ -61,20 +61,14 @@ constexpr StopMachine kMachine = makeStopMachine(nextStep);
 
 using Stops = StopList<'/', '#', '"', '\''>;
 
-// A literal found in a window: the offsets of its opening and closing quotes.
-struct Literal {
-    uint32_t open;
-    uint32_t close;
-};
-
 // Returns the length of the text: it ends at its first NUL, at `end` at the latest.
 template <typename Sink>
 size_t scanLiterals(const char* text, const char* end, Sink& sink)
 {
     Stops stops(text, end);
-    // A literal that opens in one window can close in the next, so a window holds at most
-    // one literal more than half its stops.
-    Literal found[Stops::kMaxStops / 2 + 1];
+    // Where the literals that close in a window get "_T(" and ")". A literal that opens in one
+    // window can close in the next, so a window holds at most one more than half its stops.
+    EditPlaces found[Stops::kMaxStops / 2 + 1];
     unsigned state = kCode;
     uint32_t open = 0;
     ptrdiff_t before = -1;
@@ -91,7 +85,7 @@ size_t scanLiterals(const char* text, const char* end, Sink& sink)
             // Written at every stop and kept at a close, so that the loop needs no branch.
             const auto here = static_cast<uint32_t>(at);
             open += (here - open) & (0u - (step & kOpens));
-            found[literals] = {open, here};
+            found[literals] = {open, here + 1};
             literals += (step & kCloses) >> 1;
             if ((step & kHashInCode) == 0 || !startsInclude(text + at, end))
                 continue;
@@ -108,10 +102,7 @@ size_t scanLiterals(const char* text, const char* end, Sink& sink)
                 break;
             }
         }
-        for (size_t i = 0; i < literals; ++i) {
-            sink.replace(text + found[i].open, Edit::openMacro);
-            sink.replace(text + found[i].close + 1, Edit::closeMacro);
-        }
+        sink.replacePairs(found, literals, Edit::openMacro, Edit::closeMacro);
     }
     return terminator != nullptr ? static_cast<size_t>(terminator - text) : stops.length();
 }
