@@ -26,8 +26,8 @@ struct Tail {
     bool holdsClose;
 };
 
-// The first line feed or NUL at or after p (end is one); whether an asterisk comes before
-// it is noted.
+// The first line feed or NUL at or after p, where `end` holds a NUL; whether an asterisk
+// comes before it is noted.
 const char* findLineEnd(const char* p, const char* end, bool& starBefore)
 {
 #if defined(__SSE2__)
@@ -39,8 +39,8 @@ const char* findLineEnd(const char* p, const char* end, bool& starBefore)
             feeds |= uint64_t{bitsOf(chunk, '\n') | bitsOf(chunk, '\0')} << at;
             stars |= uint64_t{bitsOf(chunk, '*')} << at;
         }
-        const uint64_t before = (feeds & (0 - feeds)) - 1;  // all ones when there is no feed
-        starBefore = starBefore || (stars & before) != 0;
+        const uint64_t ahead = (feeds & (0 - feeds)) - 1;  // all ones when there is no feed
+        starBefore = starBefore || (stars & ahead) != 0;
         if (feeds != 0)
             return p + __builtin_ctzll(feeds);
         p += 64;
@@ -60,8 +60,8 @@ bool holdsCommentClose(const char* from, const char* to)
     return false;
 }
 
-// Reads the tail that begins at `from`, up to its line end: a line feed, or the terminator. Most tails are
-// shorter than 64 characters, hold no asterisk and begin with something else than blanks.
+// Reads the tail that begins at `from`, up to its line end: a line feed, or the terminator.
+// Most tails are shorter than 64 characters, hold no asterisk and begin with no blanks.
 Tail readTail(const char* from, const char* end)
 {
     bool star = false;

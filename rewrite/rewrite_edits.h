@@ -210,9 +210,10 @@ private:
                sizeof(EditRecord);
     }
 
-    // Moves the `count` characters at text + from up by shift. Runs are mostly short; once
-    // the shift is at least a chunk, a chunk that reaches below the run rewrites only places
-    // that later runs fill, and it reads only text that lies in the buffer.
+    // Moves the `count` characters at text + from up by shift. Most runs are short and move a
+    // whole chunk at a time, the last chunk reaching below the run's start: it reads text
+    // that lies in the buffer (from is a chunk or more), and with a shift of a chunk or more
+    // it writes only above the run's start, at places that the edits and runs below fill.
     static void moveUp(char* text, size_t from, size_t count, size_t shift)
     {
 #if defined(__SSE2__)
@@ -314,22 +315,19 @@ void rewriteText(Scan scan, const char* failMessage)
     if (bound < 0)
         return;
     EditLog log(static_cast<size_t>(bound));
-    const size_t size = scan(srcContext.buffer, srcContext.buffer + bound, log);
-    const auto length = static_cast<ptrdiff_t>(size);
-    if (log.edits() == 0) {
-        log.clear();
+    const size_t length = scan(srcContext.buffer, srcContext.buffer + bound, log);
+    if (log.edits() == 0)
         return;
-    }
-    if (log.fitsBelow(size)) {
-        log.apply(size);
+    if (log.fitsBelow(length)) {
+        log.apply(length);
         return;
     }
     log.clear();
-    const char* source = moveTextUp(size, log.growth(), failMessage);
+    const char* source = moveTextUp(length, log.growth(), failMessage);
     TextWriter writer(srcContext.buffer, source);
     scan(source, source + length, writer);
     [[maybe_unused]] const char* terminator = writer.finish(source + length);
-    assert(terminator == srcContext.buffer + length + log.growth());
+    assert(terminator == srcContext.buffer + static_cast<ptrdiff_t>(length) + log.growth());
 }
 
 }  // namespace rewrite

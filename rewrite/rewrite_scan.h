@@ -5,7 +5,6 @@
 // what the pass does there. Both passes read literals and block comments by the same rules.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -180,7 +179,8 @@ constexpr StopMachine makeStopMachine(Rule rule)
 template <char... Chars>
 class StopList {
 public:
-    static constexpr size_t kMaxStops = 2048;  // the characters of a window
+    // The characters of a window, and so the most stops it can hold.
+    static constexpr size_t kMaxStops = 2048;
 
     StopList(const char* text, const char* end)
         : text_(text), length_(static_cast<size_t>(end - text))
@@ -242,7 +242,6 @@ public:
 private:
     static constexpr size_t kBlock = 64;
     static constexpr size_t kWindow = kMaxStops;
-    static constexpr char kChars[] = {Chars...};
 
     struct Tables {
         uint8_t own[256];
