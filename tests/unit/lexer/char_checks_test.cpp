@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_rows.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -19,23 +20,6 @@ const std::string kBackslash =
 const std::string kTrailingBlank =
     "checkExcessSpaces(): There is an redundant space character in the end of line.";
 const std::string kTwoSpaces = "checkExcessSpaces(): There is two consecutive spaces in the code.";
-
-void runPipelineChecks()
-{
-    checkNonPrintChars();
-    checkEscapedChars();
-    checkExcessSpaces();
-    checkDoubleQuotes();
-    checkSingleQuotes();
-}
-
-struct Refusal {
-    const char* name;
-    std::string_view text;
-    int at;    // offset of the character the cursor is left on
-    int line;
-    const std::string& message;
-};
 
 const Refusal kRefusals[] = {
     {"carriage return", "x;\r\n", 2, 1, kInvalidChar},
@@ -89,16 +73,8 @@ const std::string_view kAccepted[] = {
 
 TEST(CharChecks, RefuseEachRuleAtTheOffendingCharacter)
 {
-    for (const Refusal& row : kRefusals) {
-        SCOPED_TRACE(row.name);
-        loadText(row.text);
-        const AbortReport report = runCapturing(runPipelineChecks);
-        EXPECT_TRUE(report.aborted);
-        EXPECT_EQ(report.out, fileReport(1, "t.cpp", row.line, row.message));
-        EXPECT_EQ(report.err, "");
-        EXPECT_EQ(srcContext.cursor - srcContext.buffer, row.at);
-        unloadText();
-    }
+    for (const Refusal& row : kRefusals)
+        expectRefusal(row);
 }
 
 TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_rows.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -51,23 +52,6 @@ const std::string kSingleAfter =
     "only ',', ')', ';', '}', ' ' and ':' right after closing quotes.";
 const std::string kSingleUnclosed =
     "checkSingleQuotes(): there is an opening single quotes without closing pair.";
-
-void runPipelineChecks()
-{
-    checkNonPrintChars();
-    checkEscapedChars();
-    checkExcessSpaces();
-    checkDoubleQuotes();
-    checkSingleQuotes();
-}
-
-struct Refusal {
-    const char* name;
-    std::string_view text;
-    int at;    // offset of the character the cursor is left on
-    int line;
-    std::string message;
-};
 
 const Refusal kRefusals[] = {
     {"empty double-quoted", "x = \"\";\n", 5, 1, kDoubleEmpty},
@@ -132,16 +116,8 @@ const std::string_view kAccepted[] = {
 
 TEST(QuoteChecks, RefuseEachRuleAtItsCharacter)
 {
-    for (const Refusal& row : kRefusals) {
-        SCOPED_TRACE(row.name);
-        loadText(row.text);
-        const AbortReport report = runCapturing(runPipelineChecks);
-        EXPECT_TRUE(report.aborted);
-        EXPECT_EQ(report.out, fileReport(1, "t.cpp", row.line, row.message));
-        EXPECT_EQ(report.err, "");
-        EXPECT_EQ(srcContext.cursor - srcContext.buffer, row.at);
-        unloadText();
-    }
+    for (const Refusal& row : kRefusals)
+        expectRefusal(row);
 }
 
 TEST(QuoteChecks, AcceptedLiteralsPassEveryCheck)
