@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include "src_context.h"
 
@@ -86,7 +85,7 @@ inline bool bcCloses(const BcState& state, unsigned char c)
 }
 
 // Classifies the character under the cursor: the body of bcLocatePos().
-inline void bcStep(BcState& state, const char* buffer)
+[[gnu::always_inline]] inline void bcStep(BcState& state, const char* buffer)
 {
     char* const at = state.cursor;
     const auto c = static_cast<unsigned char>(*at);
@@ -128,38 +127,11 @@ inline constexpr BcWakes kBcWakes = [] {
     return wakes;
 }();
 
-// The cursor's wakes plus the characters a pass watches in one state.
-constexpr BcWakes bcWatching(int32_t langCons, std::initializer_list<unsigned char> chars)
-{
-    BcWakes wakes = kBcWakes;
-    for (const unsigned char c : chars)
-        wakes[c] |= static_cast<uint8_t>(1u << langCons);
-    return wakes;
-}
-
-// The first character from `at` on that wakes the cursor in `wakes` under the
-// wake bit. Every character is tested; four per round, so that the loop's own
-// branch is taken once per four.
-template <const BcWakes& wakes>
-inline char* bcSkipQuiet(char* at, unsigned wake)
-{
-    for (;; at += 4) {
-        if ((wakes[static_cast<unsigned char>(at[0])] & wake) != 0)
-            return at;
-        if ((wakes[static_cast<unsigned char>(at[1])] & wake) != 0)
-            return at + 1;
-        if ((wakes[static_cast<unsigned char>(at[2])] & wake) != 0)
-            return at + 2;
-        if ((wakes[static_cast<unsigned char>(at[3])] & wake) != 0)
-            return at + 3;
-    }
-}
-
 // Steps on c, the character under the cursor, and visits it; when that closes
 // a construct, also on the next character, whose step resets the state. Leaves
 // the cursor on the last character visited; false when the next one is the NUL.
 template <typename VisitOne>
-inline bool bcStepOn(BcState& state, const char* buffer, unsigned char c, VisitOne&& visitOne)
+[[gnu::always_inline]] inline bool bcStepOn(BcState& state, const char* buffer, unsigned char c, VisitOne&& visitOne)
 {
     bcStep(state, buffer);
     visitOne(static_cast<const BcState&>(state), c);
@@ -173,78 +145,20 @@ inline bool bcStepOn(BcState& state, const char* buffer, unsigned char c, VisitO
     return true;
 }
 
-// A pass's own bits for each character beside the cursor's wake bits, so that
-// one load serves both: the low byte is kBcWakes, the high byte the pass's.
-using BcPassBits = std::array<uint16_t, 256>;
-
-constexpr BcPassBits bcPassBits(const std::array<uint8_t, 256>& own)
-{
-    BcPassBits bits{};
-    for (size_t c = 0; c < bits.size(); ++c)
-        bits[c] = static_cast<uint16_t>(kBcWakes[c] | own[c] << 8);
-    return bits;
-}
-
-// A pass in the driving order: rewinds, then classifies each character up to
-// the NUL. The pass's rules can only fail on a character whose own bits meet
-// what it watches: next(own) of the character before, as if a NUL stood before
-// the first. visit(state, c, hit) is called with the cursor on each character
-// that steps or meets the watch, hit being the bits that met it. The state is
-// stored back at the end, not rewound; visit stores it itself before a report.
-template <const BcPassBits& bits, typename Next, typename Visit>
-inline void bcWalk(Next&& next, Visit&& visit)
+// A pass that visits every character: steps the cursor on each, up to the NUL,
+// and leaves it there.
+template <typename Visit>
+inline void bcWalkEach(Visit&& visit)
 {
     bcRewind();
     BcState state = bcLoadState();
     const char* const buffer = srcContext.buffer;
-    unsigned watch = next(bits['\0'] >> 8) << 8;  // in the high byte, beside the wake bits
-    const auto visitOne = [&](const BcState& at, unsigned char c) {
-        const unsigned entry = bits[c];
-        const unsigned hit = (entry & watch) >> 8;
-        watch = next(entry >> 8) << 8;
-        visit(at, c, hit);
-    };
-    // A character that neither steps nor meets the watch only moves the watch on.
-    const auto passQuiet = [&](unsigned wake) {
-        const unsigned entry = bits[static_cast<unsigned char>(*state.cursor)];
-        if ((entry & (wake | watch)) != 0)
-            return false;
-        watch = next(entry >> 8) << 8;
-        ++state.cursor;
-        return true;
-    };
-    unsigned wake = 1u << state.langCons;
     for (;; ++state.cursor) {
-        // Four quiet characters a round, so that the loop's branch is taken once per four.
-        while (passQuiet(wake) && passQuiet(wake) && passQuiet(wake) && passQuiet(wake)) {
-        }
         const auto c = static_cast<unsigned char>(*state.cursor);
-        if ((bits[c] & wake) == 0) {
-            visitOne(state, c);
-            continue;
-        }
-        if (c == '\0' || !bcStepOn(state, buffer, c, visitOne))
+        if (c == '\0')
             break;
-        wake = 1u << state.langCons;
-    }
-    bcStoreState(state);
-}
-
-// As bcWalk, for a pass whose rules can only fail on a character that wakes
-// the cursor in `wakes`: visit(state, c) is called only on those.
-template <const BcWakes& wakes, typename Visit>
-inline void bcWalkWatching(Visit&& visit)
-{
-    bcRewind();
-    BcState state = bcLoadState();
-    const char* const buffer = srcContext.buffer;
-    unsigned wake = 1u << state.langCons;
-    for (;; ++state.cursor) {
-        state.cursor = bcSkipQuiet<wakes>(state.cursor, wake);
-        const auto c = static_cast<unsigned char>(*state.cursor);
-        if (c == '\0' || !bcStepOn(state, buffer, c, visit))
-            break;
-        wake = 1u << state.langCons;
+        bcStep(state, buffer);
+        visit(static_cast<const BcState&>(state), c);
     }
     bcStoreState(state);
 }

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "buffer_cursor.h"
+#include "cursor_blocks.h"
 
 namespace {
 
@@ -21,24 +21,17 @@ constexpr std::array<bool, 256> kAllowedChars = [] {
     return allowed;
 }();
 
-// What a character is to the blank rules (low bits), and what would offend
-// right after it (the same bits, shifted up by kThreatShift).
-constexpr uint8_t kIsSpace = 1;
-constexpr uint8_t kIsLineFeed = 2;
-constexpr unsigned kThreatShift = 4;
-
-constexpr std::array<uint8_t, 256> kBlankRules = [] {
-    std::array<uint8_t, 256> rules{};
-    rules[' '] = kIsSpace | (kIsSpace | kIsLineFeed) << kThreatShift;
-    rules['\t'] = kIsLineFeed << kThreatShift;
-    rules['\n'] = kIsLineFeed;
-    return rules;
-}();
-
-constexpr BcPassBits kBlankBits = bcPassBits(kBlankRules);
-
-// The only characters on which checkEscapedChars can fail.
-constexpr BcWakes kBackslashInCode = bcWatching(LC_CODE, {'\\'});
+// The blanks that offend: a space after a space, a line feed after a space or
+// a tab. carry holds the last character of the block before: 1 a space, 2 a tab.
+BcStateMasks blankOffences(const BcBlock& block, uint64_t& carry)
+{
+    const uint64_t afterSpace = block.space << 1 | (carry & 1);
+    const uint64_t afterTab = block.tab << 1 | carry >> 1;
+    carry = block.space >> 63 | (block.tab >> 63) << 1;
+    const uint64_t offences = (afterSpace & (block.space | block.lineFeed)) | (afterTab & block.lineFeed);
+    // Literals keep their blanks.
+    return {offences, offences, offences, 0, 0};
+}
 
 #if defined(__SSE2__)
 // Offset of the first refused byte of the 16 at `at`, or 16 when all are allowed.
@@ -94,7 +87,11 @@ void checkNonPrintChars()
 
 void checkEscapedChars()
 {
-    bcWalkWatching<kBackslashInCode>([](const BcState& state, unsigned char c) {
+    // The only characters on which it can fail.
+    const auto backslashInCode = [](const BcBlock& block) {
+        return BcStateMasks{block.backslash, 0, 0, 0, 0};
+    };
+    bcWalkBlocks(backslashInCode, [](const BcState& state, unsigned char c) {
         if (c == '\\' && state.langCons == LC_CODE)
             bcReport(state, "checkEscapedChars(): There is an escaped character outside of a "
                             "comment or string. Backslashes can be used for escaping only in "
@@ -105,20 +102,25 @@ void checkEscapedChars()
 
 void checkExcessSpaces()
 {
-    const auto threatAfter = [](unsigned rules) { return rules >> kThreatShift; };
-    bcWalk<kBlankBits>(threatAfter, [](const BcState& state, unsigned char, unsigned offence) {
-        if (offence == 0)
-            return;
+    uint64_t carry = 0;
+    const auto offences = [&carry](const BcBlock& block) { return blankOffences(block, carry); };
+    const char* const buffer = srcContext.buffer;
+    bcWalkBlocks(offences, [buffer](const BcState& state, unsigned char c) {
         // A blank never opens nor closes a construct, so the character before
         // the cursor shares its construct.
         if (state.langCons == LC_DOUBLE_QUOTED || state.langCons == LC_SINGLE_QUOTED)
             return;
-        if (offence == kIsLineFeed)
+        if ((c != ' ' && c != '\n') || state.cursor == buffer)
+            return;
+        const char before = state.cursor[-1];
+        if (c == '\n' && (before == ' ' || before == '\t'))
             bcReport(state, "checkExcessSpaces(): There is an redundant space character in "
                             "the end of line.");
-        BcState first = state;
-        --first.cursor;
-        bcReport(first, "checkExcessSpaces(): There is two consecutive spaces in the code.");
+        if (c == ' ' && before == ' ') {
+            BcState first = state;
+            --first.cursor;
+            bcReport(first, "checkExcessSpaces(): There is two consecutive spaces in the code.");
+        }
     });
     bcRewind();
 }

@@ -16,14 +16,6 @@ constexpr size_t kMapSuffixChars = sizeof kMapSuffix - 1;
 constexpr size_t kMaxEntryChars = 24;
 constexpr size_t kChunkChars = 64 * 1024;
 
-// The map watches every character.
-constexpr unsigned kEveryCharacter = 1;
-constexpr BcPassBits kMapBits = [] {
-    std::array<uint8_t, 256> own{};
-    own.fill(kEveryCharacter);
-    return bcPassBits(own);
-}();
-
 struct MapFile {
     FILE* stream;
     const char* path;
@@ -120,8 +112,7 @@ void debugLangCons()
     std::memcpy(map.chunk, "1: ", 3);
     char* out = map.chunk + 3;
     int64_t line = 1;
-    const auto everyCharacter = [](unsigned) { return kEveryCharacter; };
-    bcWalk<kMapBits>(everyCharacter, [&](const BcState& state, unsigned char c, unsigned) {
+    bcWalkEach([&](const BcState& state, unsigned char c) {
         const bool lineFeed = c == '\n';
         line += lineFeed;
         out = appendEntry(map, out, state, lineFeed, line);

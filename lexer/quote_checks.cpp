@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "buffer_cursor.h"
+#include "cursor_blocks.h"
 
 namespace {
 
@@ -36,9 +36,12 @@ bool isOneOf(char c, const CharSet& set)
     abortApp(message);
 }
 
-// The characters checkDoubleQuotes steps on: the cursor's, and the backslashes
-// inside double-quoted literals, whose escapes it judges on the way.
-constexpr BcWakes kBackslashInDoubleQuoted = bcWatching(LC_DOUBLE_QUOTED, {'\\'});
+// Besides the cursor's, checkDoubleQuotes watches the backslashes inside
+// double-quoted literals, whose escapes it judges on the way.
+BcStateMasks backslashInDoubleQuoted(const BcBlock& block)
+{
+    return {0, 0, 0, block.backslash, 0};
+}
 
 // badEscape: the literal's first backslash followed by a refused character, or null.
 void applyDoubleQuotedRules(char* open, char* close, char* badEscape)
@@ -108,7 +111,7 @@ void reportUnclosed(int32_t kind, const char* message)
 void checkDoubleQuotes()
 {
     char* badEscape = nullptr;
-    bcWalkWatching<kBackslashInDoubleQuoted>([&badEscape](const BcState& state, unsigned char c) {
+    bcWalkBlocks(backslashInDoubleQuoted, [&badEscape](const BcState& state, unsigned char c) {
         if (state.langCons != LC_DOUBLE_QUOTED)
             return;
         if (c == '\\') {
@@ -126,7 +129,7 @@ void checkDoubleQuotes()
 
 void checkSingleQuotes()
 {
-    bcWalkWatching<kBcWakes>([](const BcState& state, unsigned char) {
+    bcWalkBlocks(bcWatchNothing, [](const BcState& state, unsigned char) {
         if (state.consEnd != nullptr && state.langCons == LC_SINGLE_QUOTED) {
             bcStoreState(state);
             applySingleQuotedRules(state.consStart, state.consEnd);

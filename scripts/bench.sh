@@ -100,10 +100,16 @@ timed_measure() {
     [ -n "${peak[$key]:-}" ] && [ "${peak[$key]}" -ge "$kb" ] || peak[$key]=$kb
 }
 
+# Every timed run writes fresh files: the previous round's outputs are removed first, untimed.
+# Truncating a file written moments before makes ext4 flush its pending data, which would
+# time the previous round's writes instead of this one's.
 fast_tools() {  # fast_tools SIZE: one round of every fast tool on one input
     local size=$1 src=${file_of[$1]}
+    rm -f "${src%.cpp}.c"
     run "quillet/$size" "$bin/quillet" "$src"
+    rm -f floor.out
     run "floor/$size" "$bin/io_floor" "$src" floor.out
+    rm -f cp.out
     run "cp/$size" cp "$src" cp.out
     run "cat/$size" cat "$src"
 }
@@ -113,6 +119,7 @@ for ((round = 1; round <= runs; ++round)); do
     for size in 1mb 16mb 64mb; do
         fast_tools $size
     done
+    rm -f units/*.c
     run quillet/units "$bin/quillet" "${units[@]}"
 done
 for size in 1mb 16mb 64mb; do
@@ -137,6 +144,7 @@ if [ $have_uncrustify -eq 1 ]; then
     echo "== timing uncrustify ($uncrustify_runs runs each; the slow one)"
     uncrustify=(uncrustify -c uncrustify.cfg -l C -q --suffix .unc)
     for ((round = 1; round <= uncrustify_runs; ++round)); do
+        rm -f units/*.unc s1.cpp.unc
         timed_measure uncrustify/units "${uncrustify[@]}" "${units[@]}"
         timed_measure uncrustify/1mb "${uncrustify[@]}" s1.cpp
     done
