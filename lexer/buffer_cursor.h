@@ -34,24 +34,22 @@ inline void bcStoreState(const BcState& state)
 // by value so that the loops' copies never need an address.
 [[noreturn]] void bcAbortInvalidPosition(BcState state);
 
-inline constexpr std::array<uint8_t, 256> kBcQuoteOpens = [] {
-    std::array<uint8_t, 256> opens{};
-    opens['"'] = LC_DOUBLE_QUOTED;
-    opens['\''] = LC_SINGLE_QUOTED;
-    return opens;
-}();
-
-inline constexpr std::array<uint8_t, 256> kBcSlashOpens = [] {
-    std::array<uint8_t, 256> opens{};
-    opens['/'] = LC_LINE_COMMENT;
-    opens['*'] = LC_BLOCK_COMMENT;
-    return opens;
-}();
-
 // The construct that c opens in plain code, given the character after it.
+// Branches, not tables: a walk that foresees the construct goes on looking for
+// its end without waiting for the character to be read.
 inline int32_t bcOpenedBy(unsigned char c, unsigned char next)
 {
-    return c == '/' ? kBcSlashOpens[next] : kBcQuoteOpens[c];
+    if (c == '"')
+        return LC_DOUBLE_QUOTED;
+    if (c == '\'')
+        return LC_SINGLE_QUOTED;
+    if (c == '/') {
+        if (next == '/')
+            return LC_LINE_COMMENT;
+        if (next == '*')
+            return LC_BLOCK_COMMENT;
+    }
+    return LC_CODE;
 }
 
 // True when the quote under the cursor closes the literal that opened at

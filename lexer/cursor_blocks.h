@@ -155,6 +155,23 @@ template <bool wide>
 // each character that is stepped on or watched; a character after one that
 // closes a construct is always stepped on. The state is stored back at the
 // end, not rewound; visit stores it itself before a report.
+// The walk at c, a character that wakes the cursor or the pass in state
+// `kind`: steps on it unless only the pass watches it, and visits it; false at
+// the end of the text. Each state has its own copy, in which the step knows
+// the state it starts from.
+template <int32_t kind, typename Visit>
+[[gnu::always_inline]] inline bool bcWakeIn(BcState& state, const char* buffer, unsigned char c,
+                                            Visit& visit)
+{
+    if (state.langCons != kind)
+        __builtin_unreachable();
+    if ((kBcWakes[c] >> kind & 1) == 0) {
+        visit(std::as_const(state), c);
+        return true;
+    }
+    return c != '\0' && bcStepOn(state, buffer, c, visit);
+}
+
 template <bool wide, typename Watch, typename Visit>
 [[gnu::always_inline]] inline void bcWalkBlocksAs(Watch& watch, Visit& visit)
 {
@@ -182,9 +199,24 @@ template <bool wide, typename Watch, typename Visit>
                 break;
             state.cursor += __builtin_ctzll(ahead);
             const auto c = static_cast<unsigned char>(*state.cursor);
-            const bool goesOn = (kBcWakes[c] >> state.langCons & 1) == 0
-                                    ? (visit(std::as_const(state), c), true)
-                                    : c != '\0' && bcStepOn(state, buffer, c, visit);
+            bool goesOn = false;
+            switch (state.langCons) {
+            case LC_CODE:
+                goesOn = bcWakeIn<LC_CODE>(state, buffer, c, visit);
+                break;
+            case LC_LINE_COMMENT:
+                goesOn = bcWakeIn<LC_LINE_COMMENT>(state, buffer, c, visit);
+                break;
+            case LC_BLOCK_COMMENT:
+                goesOn = bcWakeIn<LC_BLOCK_COMMENT>(state, buffer, c, visit);
+                break;
+            case LC_DOUBLE_QUOTED:
+                goesOn = bcWakeIn<LC_DOUBLE_QUOTED>(state, buffer, c, visit);
+                break;
+            default:
+                goesOn = bcWakeIn<LC_SINGLE_QUOTED>(state, buffer, c, visit);
+                break;
+            }
             if (!goesOn) {
                 bcStoreState(state);
                 return;
