@@ -96,3 +96,11 @@ TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
         unloadText();
     }
 }
+
+TEST(CharChecks, VerdictsHoldWhereverTheTextFallsInTheBlocks)
+{
+    for (const Refusal& row : kRefusals)
+        expectSameVerdictAtEveryShift(row.text);
+    for (const std::string_view text : kAccepted)
+        expectSameVerdictAtEveryShift(text);
+}

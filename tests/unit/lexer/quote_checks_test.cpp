@@ -133,3 +133,11 @@ TEST(QuoteChecks, AcceptedLiteralsPassEveryCheck)
         unloadText();
     }
 }
+
+TEST(QuoteChecks, VerdictsHoldWhereverTheTextFallsInTheBlocks)
+{
+    for (const Refusal& row : kRefusals)
+        expectSameVerdictAtEveryShift(row.text);
+    for (const std::string_view text : kAccepted)
+        expectSameVerdictAtEveryShift(text);
+}
