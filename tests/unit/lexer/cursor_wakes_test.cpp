@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "buffer_cursor.h"
+#include "cursor_blocks.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -53,4 +56,35 @@ TEST(BcWakes, UnwokenCharactersNeverChangeTheState)
         }
     }
     unloadText();
+}
+
+// Processors without AVX2 read blocks with SSE2: both readers must give the same masks.
+TEST(BcBlocks, NarrowAndWideReadersAgree)
+{
+#if defined(BC_AVX2)
+    if (!bcHasAvx2())
+        GTEST_SKIP() << "no AVX2 here";
+    const char alphabet[] = {'\0', '/', '"', '\'', '\n', '\\', ' ', '\t', 'a', '*', '\x80', '\xff'};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
+    for (int round = 0; round < 2000; ++round) {
+        char block[kBcBlockChars];
+        for (char& c : block)
+            c = alphabet[pick(random)];
+        const BcBlock narrow = bcReadBlock(block);
+        const BcBlock wide = bcReadBlockWide(block);
+        const uint64_t narrowMasks[] = {narrow.nul, narrow.slash, narrow.doubleQuote, narrow.singleQuote,
+                                        narrow.lineFeed, narrow.backslash, narrow.space, narrow.tab};
+        const uint64_t wideMasks[] = {wide.nul, wide.slash, wide.doubleQuote, wide.singleQuote,
+                                      wide.lineFeed, wide.backslash, wide.space, wide.tab};
+        for (size_t i = 0; i < std::size(narrowMasks); ++i)
+            ASSERT_EQ(narrowMasks[i], wideMasks[i]) << "mask " << i << " in round " << round;
+        uint64_t nuls = 0;
+        for (size_t i = 0; i < kBcBlockChars; ++i)
+            nuls |= static_cast<uint64_t>(block[i] == '\0') << i;
+        ASSERT_EQ(narrow.nul, nuls) << "round " << round;
+    }
+#else
+    GTEST_SKIP() << "one reader only";
+#endif
 }
