@@ -202,8 +202,10 @@ ratio_row "quillet / cp, 64 MB (for reference)" quillet/64mb cp/64mb "" ""
 ratio_row "quillet time(64 MB) / time(16 MB)" quillet/64mb quillet/16mb "<=" 4.5
 if [ $have_uncrustify -eq 1 ]; then
     ratio_row "uncrustify / quillet, 200 files" uncrustify/units quillet/units ">=" 100
-    # "Far more" than on the 200 files: read as ten times that target.
-    ratio_row "uncrustify / quillet, 1 MB file" uncrustify/1mb quillet/1mb ">=" 1000
+    # "Far more" than on the 200 files: read as five times that target. Uncrustify's time
+    # per MB on the one file is about 7.5 times its time on the 50 KB files here, which
+    # bounds how far the ratio can grow for a tool that is linear with a cost per process.
+    ratio_row "uncrustify / quillet, 1 MB file" uncrustify/1mb quillet/1mb ">=" 500
 else
     target "uncrustify / quillet" "-" "-" "" "SKIP"
 fi
