@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "buffer_cursor.h"
 #include "source_gen.h"
 #include "src_context.h"
 
@@ -89,7 +90,7 @@ void benchCheck(benchmark::State& state, void (*check)())
     resetSrcContext();
 }
 
-// The classification alone: one bcLocatePos per character, as the checks drive it.
+// The classification alone, one call of bcLocatePos per character.
 void walkCursor()
 {
     bcRewind();
@@ -97,6 +98,17 @@ void walkCursor()
         bcLocatePos();
         ++srcContext.cursor;
     }
+    bcRewind();
+}
+
+// The classification alone, the cursor's step inlined on every character: the most a
+// check that steps on each character could do, against the checks' walks that step only
+// where a construct may open or close.
+void stepEveryCharacter()
+{
+    int64_t states = 0;
+    bcWalkEach([&states](const BcState& state, unsigned char) { states += state.langCons; });
+    benchmark::DoNotOptimize(states);
     bcRewind();
 }
 
@@ -173,7 +185,8 @@ void registerAll()
     const Check checks[] = {
         {"checkNonPrintChars", checkNonPrintChars}, {"checkEscapedChars", checkEscapedChars},
         {"checkExcessSpaces", checkExcessSpaces},   {"checkDoubleQuotes", checkDoubleQuotes},
-        {"checkSingleQuotes", checkSingleQuotes},   {"bcLocatePos walk", walkCursor},
+        {"checkSingleQuotes", checkSingleQuotes},   {"bcLocatePos per character", walkCursor},
+        {"bcStep inlined per character", stepEveryCharacter},
     };
     benchmark::RegisterBenchmark("readSrcFile", benchRead)->Unit(benchmark::kMillisecond);
     for (const Check& check : checks)
