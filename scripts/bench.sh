@@ -100,16 +100,22 @@ timed_measure() {
     [ -n "${peak[$key]:-}" ] && [ "${peak[$key]}" -ge "$kb" ] || peak[$key]=$kb
 }
 
-# Every timed run writes fresh files: the previous round's outputs are removed first, untimed.
-# Truncating a file written moments before makes ext4 flush its pending data, which would
-# time the previous round's writes instead of this one's.
+# Every timed run writes fresh files and starts with nothing left to flush: the previous
+# round's outputs are removed and written back first, untimed. Truncating a file written
+# moments before makes ext4 flush its pending data, and pending data throttles new writes;
+# either would time an earlier run's writes instead of this one's.
+settle() {  # settle FILE...: removes the files, then flushes what is pending
+    rm -f "$@"
+    sync
+}
+
 fast_tools() {  # fast_tools SIZE: one round of every fast tool on one input
     local size=$1 src=${file_of[$1]}
-    rm -f "${src%.cpp}.c"
+    settle "${src%.cpp}.c"
     run "quillet/$size" "$bin/quillet" "$src"
-    rm -f floor.out
+    settle floor.out
     run "floor/$size" "$bin/io_floor" "$src" floor.out
-    rm -f cp.out
+    settle cp.out
     run "cp/$size" cp "$src" cp.out
     run "cat/$size" cat "$src"
 }
@@ -119,7 +125,7 @@ for ((round = 1; round <= runs; ++round)); do
     for size in 1mb 16mb 64mb; do
         fast_tools $size
     done
-    rm -f units/*.c
+    settle units/*.c
     run quillet/units "$bin/quillet" "${units[@]}"
 done
 for size in 1mb 16mb 64mb; do
@@ -144,8 +150,9 @@ if [ $have_uncrustify -eq 1 ]; then
     echo "== timing uncrustify ($uncrustify_runs runs each; the slow one)"
     uncrustify=(uncrustify -c uncrustify.cfg -l C -q --suffix .unc)
     for ((round = 1; round <= uncrustify_runs; ++round)); do
-        rm -f units/*.unc s1.cpp.unc
+        settle units/*.unc
         timed_measure uncrustify/units "${uncrustify[@]}" "${units[@]}"
+        settle s1.cpp.unc
         timed_measure uncrustify/1mb "${uncrustify[@]}" s1.cpp
     done
 fi
