@@ -82,6 +82,15 @@ inline bool bcCloses(const BcState& state, unsigned char c)
     return !((state.langCons == LC_BLOCK_COMMENT) & blockStaysOpen);
 }
 
+// The state on the character after the one that closed a construct, before
+// that character is looked at: plain code.
+inline void bcLeaveConstruct(BcState& state)
+{
+    state.consStart = nullptr;
+    state.consEnd = nullptr;
+    state.langCons = LC_CODE;
+}
+
 // Classifies the character under the cursor: the body of bcLocatePos().
 [[gnu::always_inline]] inline void bcStep(BcState& state, const char* buffer)
 {
@@ -95,10 +104,7 @@ inline bool bcCloses(const BcState& state, unsigned char c)
                 state.consEnd = at;
             return;
         }
-        // The construct closed on the previous character.
-        state.consStart = nullptr;
-        state.consEnd = nullptr;
-        state.langCons = LC_CODE;
+        bcLeaveConstruct(state);
     }
     // consEnd is null here: it is not written when a construct opens.
     const int32_t opened = bcOpenedBy(c, static_cast<unsigned char>(at[1]));
@@ -124,24 +130,6 @@ inline constexpr BcWakes kBcWakes = [] {
     wakes['\0'] = 0xff;
     return wakes;
 }();
-
-// Steps on c, the character under the cursor, and visits it; when that closes
-// a construct, also on the next character, whose step resets the state. Leaves
-// the cursor on the last character visited; false when the next one is the NUL.
-template <typename VisitOne>
-[[gnu::always_inline]] inline bool bcStepOn(BcState& state, const char* buffer, unsigned char c, VisitOne&& visitOne)
-{
-    bcStep(state, buffer);
-    visitOne(static_cast<const BcState&>(state), c);
-    if (state.consEnd != nullptr) {
-        c = static_cast<unsigned char>(*++state.cursor);
-        if (c == '\0')
-            return false;
-        bcStep(state, buffer);
-        visitOne(static_cast<const BcState&>(state), c);
-    }
-    return true;
-}
 
 // A pass that visits every character: steps the cursor on each, up to the NUL,
 // and leaves it there.

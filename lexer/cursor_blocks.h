@@ -152,13 +152,14 @@ template <bool wide>
 // the NUL. Characters that cannot wake the cursor in its state leave it as it
 // is and are passed over. watch(block) gives, per state, the characters the
 // pass's rules look at besides. visit(state, c) is called with the cursor on
-// each character that is stepped on or watched; a character after one that
-// closes a construct is always stepped on. The state is stored back at the
-// end, not rewound; visit stores it itself before a report.
+// each character that is stepped on or watched. The state is stored back at
+// the end, not rewound; visit stores it itself before a report.
 // The walk at c, a character that wakes the cursor or the pass in state
 // `kind`: steps on it unless only the pass watches it, and visits it; false at
 // the end of the text. Each state has its own copy, in which the step knows
-// the state it starts from.
+// the state it starts from. When c closes a construct, the state moves on to
+// the next character at once: its step would leave the construct and then
+// classify it as plain code, which the walk does when it wakes there.
 template <int32_t kind, typename Visit>
 [[gnu::always_inline]] inline bool bcWakeIn(BcState& state, const char* buffer, unsigned char c,
                                             Visit& visit)
@@ -169,7 +170,13 @@ template <int32_t kind, typename Visit>
         visit(std::as_const(state), c);
         return true;
     }
-    return c != '\0' && bcStepOn(state, buffer, c, visit);
+    if (c == '\0')
+        return false;
+    bcStep(state, buffer);
+    visit(std::as_const(state), c);
+    if (state.consEnd != nullptr)
+        bcLeaveConstruct(state);
+    return true;
 }
 
 template <bool wide, typename Watch, typename Visit>
