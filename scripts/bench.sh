@@ -4,7 +4,7 @@
 #
 #   scripts/bench.sh
 #
-# Environment: RUNS (timed runs of the fast tools, default 5), UNCRUSTIFY_RUNS (default 2),
+# Environment: RUNS (timed runs of the fast tools, default 5), UNCRUSTIFY_RUNS (default 3),
 # PASS_BENCH_ARGS (extra flags for pass_bench), KEEP=1 keeps the scratch directory.
 # Sizes are in MB of 1048576 bytes; MB/s is computed from the median time.
 set -euo pipefail
@@ -14,7 +14,7 @@ build=$root/build/release
 bin=$build/bin
 scratch=$root/build/bench-scratch
 runs=${RUNS:-5}
-uncrustify_runs=${UNCRUSTIFY_RUNS:-2}
+uncrustify_runs=${UNCRUSTIFY_RUNS:-3}
 mib=1048576
 
 echo "== building (release preset)"
@@ -147,13 +147,20 @@ got=$(cat units/unit_*.c | wc -c)
     { echo "bench: quillet wrote $got bytes for the units, expected ${expected[units]}" >&2; exit 1; }
 
 if [ $have_uncrustify -eq 1 ]; then
-    echo "== timing uncrustify ($uncrustify_runs runs each; the slow one)"
+    echo "== timing uncrustify ($uncrustify_runs runs each, each followed by one of quillet)"
     uncrustify=(uncrustify -c uncrustify.cfg -l C -q --suffix .unc)
+    # The load on a shared machine drifts over the seconds Uncrustify takes, so each of its
+    # runs is paired with a run of quillet on the same input right after it; the ratios
+    # compare the pairs.
     for ((round = 1; round <= uncrustify_runs; ++round)); do
         settle units/*.unc
         timed_measure uncrustify/units "${uncrustify[@]}" "${units[@]}"
+        settle units/*.c
+        run paired/units "$bin/quillet" "${units[@]}"
         settle s1.cpp.unc
         timed_measure uncrustify/1mb "${uncrustify[@]}" s1.cpp
+        settle s1.c
+        run paired/1mb "$bin/quillet" s1.cpp
     done
 fi
 
@@ -167,24 +174,26 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 verdict() { awk "BEGIN { print ($1) ? \"PASS\" : \"FAIL\" }"; }
 
 echo
-echo "== results (best and median wall seconds; MB = 1048576 bytes)"
+echo "== results (best and median wall seconds; MB = 1048576 bytes; paired: quillet right after"
+echo "   each Uncrustify run)"
 printf '%-11s %-22s %5s %10s %10s %10s %10s\n' tool input runs best median "MB/s" "peak MB"
 row() {  # row TOOL SIZE LABEL
     local key=$1/$2
     [ -n "${times[$key]:-}" ] || return 0
     local count
     count=$(wc -w <<<"${times[$key]}")
-    printf '%-11s %-22s %5d %10.4f %10.4f %10.1f %10.1f\n' "$1" "$3" "$count" "$(best "$key")" \
-        "$(median "$key")" "$(calc %.6f "${source_bytes[$2]} / $mib / $(median "$key")")" \
-        "$(calc %.6f "${peak[$key]} / 1024")"
+    local peak_mb=-
+    [ -z "${peak[$key]:-}" ] || peak_mb=$(calc %.1f "${peak[$key]} / 1024")
+    printf '%-11s %-22s %5d %10.4f %10.4f %10.1f %10s\n' "$1" "$3" "$count" "$(best "$key")" \
+        "$(median "$key")" "$(calc %.6f "${source_bytes[$2]} / $mib / $(median "$key")")" "$peak_mb"
 }
 for size in 1mb 16mb 64mb; do
     label="${size%mb} MB ($(calc %.2f "${source_bytes[$size]} / $mib") MB)"
-    for tool in quillet floor cp cat uncrustify; do
+    for tool in quillet floor cp cat uncrustify paired; do
         row $tool $size "$label"
     done
 done
-for tool in quillet uncrustify; do
+for tool in quillet uncrustify paired; do
     row $tool units "200 files ($(calc %.2f "${source_bytes[units]} / $mib") MB)"
 done
 
@@ -208,11 +217,11 @@ ratio_row "quillet / io_floor, 64 MB" quillet/64mb floor/64mb "<=" 5
 ratio_row "quillet / cp, 64 MB (for reference)" quillet/64mb cp/64mb "" ""
 ratio_row "quillet time(64 MB) / time(16 MB)" quillet/64mb quillet/16mb "<=" 4.5
 if [ $have_uncrustify -eq 1 ]; then
-    ratio_row "uncrustify / quillet, 200 files" uncrustify/units quillet/units ">=" 100
+    ratio_row "uncrustify / quillet, 200 files" uncrustify/units paired/units ">=" 100
     # "Far more" than on the 200 files: read as five times that target. Uncrustify's time
     # per MB on the one file is about 7.5 times its time on the 50 KB files here, which
     # bounds how far the ratio can grow for a tool that is linear with a cost per process.
-    ratio_row "uncrustify / quillet, 1 MB file" uncrustify/1mb quillet/1mb ">=" 500
+    ratio_row "uncrustify / quillet, 1 MB file" uncrustify/1mb paired/1mb ">=" 500
 else
     target "uncrustify / quillet" "-" "-" "" "SKIP"
 fi
