@@ -12,12 +12,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define BC_AVX2 1
-#endif
-
 #include "buffer_cursor.h"
+#include "cpu_features.h"
+#if defined(QUILLET_AVX2)
+#include <immintrin.h>
+#endif
 
 inline constexpr size_t kBcBlockChars = 64;
 inline constexpr size_t kBcStates = 5;
@@ -70,15 +69,7 @@ inline BcBlock bcReadBlock(const char* at)
 }
 #endif
 
-#if defined(BC_AVX2)
-// Whether the processor has AVX2, and with it the instructions that find and shift bits.
-inline bool bcHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                            __builtin_cpu_supports("bmi2");
-    return has;
-}
-
+#if defined(QUILLET_AVX2)
 __attribute__((target("avx2"))) inline uint64_t bcMaskOfWide(const __m256i (&bytes)[2], char c)
 {
     const __m256i wanted = _mm256_set1_epi8(c);
@@ -129,7 +120,7 @@ inline BcStateMasks bcCursorWakes(const BcBlock& block)
 template <bool wide>
 [[gnu::always_inline]] inline BcBlock bcReadBlockAs(const char* at)
 {
-#if defined(BC_AVX2)
+#if defined(QUILLET_AVX2)
     if constexpr (wide)
         return bcReadBlockWide(at);
 #endif
@@ -240,7 +231,7 @@ template <bool wide, typename Watch, typename Visit>
     }
 }
 
-#if defined(BC_AVX2)
+#if defined(QUILLET_AVX2)
 template <typename Watch, typename Visit>
 __attribute__((target("avx2,bmi,bmi2"))) void bcWalkBlocksWide(Watch& watch, Visit& visit)
 {
@@ -252,8 +243,8 @@ __attribute__((target("avx2,bmi,bmi2"))) void bcWalkBlocksWide(Watch& watch, Vis
 template <typename Watch, typename Visit>
 inline void bcWalkBlocks(Watch&& watch, Visit&& visit)
 {
-#if defined(BC_AVX2)
-    if (bcHasAvx2()) {
+#if defined(QUILLET_AVX2)
+    if (cpuHasAvx2()) {
         bcWalkBlocksWide(watch, visit);
         return;
     }

@@ -12,9 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "cpu_features.h"
+#if defined(QUILLET_AVX2)
 #include <immintrin.h>
-#define REWRITE_AVX2 1
 #endif
 
 namespace rewrite {
@@ -41,15 +41,6 @@ inline unsigned bitsOf(__m128i chunk, char c)
 }
 #endif
 
-#if defined(REWRITE_AVX2)
-// Whether the processor has AVX2, and with it the instructions that count and find bits.
-inline bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                            __builtin_cpu_supports("popcnt");
-    return has;
-}
-#endif
 
 // The first of the characters Stops at or after p, or end when none comes before it.
 template <char... Stops>
@@ -195,8 +186,8 @@ public:
             return false;
         const size_t block = from & ~(kBlock - 1);
         end_ = block + kWindow < length_ ? block + kWindow : length_;
-#if defined(REWRITE_AVX2)
-        if (hasAvx2()) {
+#if defined(QUILLET_AVX2)
+        if (cpuHasAvx2()) {
             appendWide(block, from);
             return true;
         }
@@ -307,7 +298,7 @@ private:
         for (size_t at = block; at < end_; at += kBlock) {
             alignas(32) char padded[kBlock];
             const char* chars = blockAt(at, padded);
-#if defined(REWRITE_AVX2)
+#if defined(QUILLET_AVX2)
             const Bits bits = Wide ? bitsWide(chars) : bitsIn(chars);
 #else
             const Bits bits = bitsIn(chars);
@@ -325,7 +316,7 @@ private:
         }
     }
 
-#if defined(REWRITE_AVX2)
+#if defined(QUILLET_AVX2)
     // fill() on processors with AVX2: 32 characters to a comparison, and the bits of a block
     // counted and found in one instruction each.
     __attribute__((target("avx2,bmi,popcnt"))) void appendWide(size_t block, size_t from)

@@ -61,8 +61,8 @@ TEST(BcWakes, UnwokenCharactersNeverChangeTheState)
 // Processors without AVX2 read blocks with SSE2: both readers must give the same masks.
 TEST(BcBlocks, NarrowAndWideReadersAgree)
 {
-#if defined(BC_AVX2)
-    if (!bcHasAvx2())
+#if defined(QUILLET_AVX2)
+    if (!cpuHasAvx2())
         GTEST_SKIP() << "no AVX2 here";
     const char alphabet[] = {'\0', '/', '"', '\'', '\n', '\\', ' ', '\t', 'a', '*', '\x80', '\xff'};
     std::mt19937 random(7);
