@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "buffer_cursor.h"
 #include "cursor_blocks.h"
@@ -87,4 +88,49 @@ TEST(BcBlocks, NarrowAndWideReadersAgree)
 #else
     GTEST_SKIP() << "one reader only";
 #endif
+}
+
+// The checks' walks step the cursor only where it may wake. On any text they must see the
+// state the cursor has when it is driven on every character, and must step on every
+// character that opens or closes a construct.
+TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
+{
+    struct Seen {
+        int32_t langCons;
+        ptrdiff_t consStart;
+        ptrdiff_t consEnd;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](const BcState& state) {
+        const auto offset = [](const char* at) { return at == nullptr ? -1 : at - srcContext.buffer; };
+        return Seen{state.langCons, offset(state.consStart), offset(state.consEnd)};
+    };
+    const char alphabet[] = "aaaa  //**\"\"''\\\n\n\t";
+    std::mt19937 random(11);
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
+    std::uniform_int_distribution<size_t> length(0, 300);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(length(random), ' ');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        SCOPED_TRACE(testing::PrintToString(text));
+        loadText(text);
+        std::vector<Seen> everywhere;
+        bcWalkEach([&](const BcState& state, unsigned char) { everywhere.push_back(seen(state)); });
+        std::vector<bool> stepped(text.size() + 1, false);
+        bcWalkBlocks(bcWatchNothing, [&](const BcState& state, unsigned char) {
+            const auto at = static_cast<size_t>(state.cursor - srcContext.buffer);
+            ASSERT_LT(at, text.size());
+            EXPECT_EQ(seen(state), everywhere[at]) << "at " << at;
+            stepped[at] = true;
+        });
+        for (size_t at = 0; at < text.size(); ++at) {
+            const Seen& state = everywhere[at];
+            const auto here = static_cast<ptrdiff_t>(at);
+            if (state.consStart == here || state.consEnd == here) {
+                EXPECT_TRUE(stepped[at]) << "opens or closes at " << at;
+            }
+        }
+        unloadText();
+    }
 }
