@@ -58,6 +58,9 @@ void readSrcFile(const char* path)
     setDestPath(path);
 
     FILE* file = std::fopen(path, "r");
+    // Unbuffered, the file comes into the buffer in one read, not through the stream's own.
+    if (file != nullptr)
+        std::setvbuf(file, nullptr, _IONBF, 0);
     // Some systems open a directory as a stream: its first read fails, and its
     // size is whatever the file system makes of it.
     if (file == nullptr || (std::fgetc(file) == EOF && std::ferror(file)))
@@ -85,6 +88,8 @@ void writeModFile()
     if (file == nullptr)
         abortApp("writeModFile(): can't open the destination path for writing (%s).",
                  srcContext.destPath);
+    // Unbuffered, the text goes out in one write.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     const size_t length = std::strlen(srcContext.buffer);
     const bool written = std::fwrite(srcContext.buffer, 1, length, file) == length;
     // A full disk often shows only when the stream is flushed at the close.
