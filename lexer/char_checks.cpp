@@ -28,7 +28,8 @@ BcStateMasks blankOffences(const BcBlock& block, uint64_t& carry)
     const uint64_t afterSpace = block.space << 1 | (carry & 1);
     const uint64_t afterTab = block.tab << 1 | carry >> 1;
     carry = block.space >> 63 | (block.tab >> 63) << 1;
-    const uint64_t offences = (afterSpace & (block.space | block.lineFeed)) | (afterTab & block.lineFeed);
+    const uint64_t offences =
+        (afterSpace & (block.space | block.lineFeed)) | (afterTab & block.lineFeed);
     // Literals keep their blanks.
     return {offences, offences, offences, 0, 0};
 }
@@ -105,9 +106,10 @@ void checkExcessSpaces()
     uint64_t carry = 0;
     const auto offences = [&carry](const BcBlock& block) { return blankOffences(block, carry); };
     const char* const buffer = srcContext.buffer;
+    // Visited on the offences the masks found and on the cursor's own stops, each
+    // character is judged with the one before it. A blank never opens nor closes a
+    // construct, so the character before the cursor shares its construct.
     bcWalkBlocks(offences, [buffer](const BcState& state, unsigned char c) {
-        // A blank never opens nor closes a construct, so the character before
-        // the cursor shares its construct.
         if (state.langCons == LC_DOUBLE_QUOTED || state.langCons == LC_SINGLE_QUOTED)
             return;
         if ((c != ' ' && c != '\n') || state.cursor == buffer)

@@ -35,8 +35,8 @@ inline uint64_t bcMaskOf(const __m128i (&bytes)[4], char c)
     const __m128i wanted = _mm_set1_epi8(c);
     uint64_t mask = 0;
     for (size_t i = 0; i < 4; ++i) {
-        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], wanted)));
-        mask |= static_cast<uint64_t>(bits) << (16 * i);
+        const __m128i hits = _mm_cmpeq_epi8(bytes[i], wanted);
+        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * i);
     }
     return mask;
 }
@@ -73,8 +73,10 @@ inline BcBlock bcReadBlock(const char* at)
 __attribute__((target("avx2"))) inline uint64_t bcMaskOfWide(const __m256i (&bytes)[2], char c)
 {
     const __m256i wanted = _mm256_set1_epi8(c);
-    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes[0], wanted)));
-    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes[1], wanted)));
+    const __m256i lowHits = _mm256_cmpeq_epi8(bytes[0], wanted);
+    const __m256i highHits = _mm256_cmpeq_epi8(bytes[1], wanted);
+    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(lowHits));
+    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(highHits));
     return low | static_cast<uint64_t>(high) << 32;
 }
 
@@ -184,7 +186,8 @@ template <bool wide, typename Watch, typename Visit>
         const BcStateMasks watched = watch(std::as_const(block));
         const size_t blockChars = std::min(kBcBlockChars, size - start);
         // A copy's padding is no text.
-        const uint64_t inBuffer = blockChars == kBcBlockChars ? ~uint64_t{0} : (uint64_t{1} << blockChars) - 1;
+        const uint64_t inBuffer =
+            blockChars == kBcBlockChars ? ~uint64_t{0} : (uint64_t{1} << blockChars) - 1;
         for (size_t i = 0; i < kBcStates; ++i)
             wakes[i] = (wakes[i] | watched[i]) & inBuffer;
         char* const blockStart = buffer + start;

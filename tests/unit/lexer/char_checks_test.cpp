@@ -99,8 +99,5 @@ TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
 
 TEST(CharChecks, VerdictsHoldWhereverTheTextFallsInTheBlocks)
 {
-    for (const Refusal& row : kRefusals)
-        expectSameVerdictAtEveryShift(row.text);
-    for (const std::string_view text : kAccepted)
-        expectSameVerdictAtEveryShift(text);
+    expectSameVerdictsAtEveryShift(kRefusals, kAccepted);
 }

@@ -72,3 +72,13 @@ inline void expectSameVerdictAtEveryShift(std::string_view text)
         }
     }
 }
+
+template <size_t refused, size_t accepted>
+void expectSameVerdictsAtEveryShift(const Refusal (&refusals)[refused],
+                                    const std::string_view (&acceptances)[accepted])
+{
+    for (const Refusal& row : refusals)
+        expectSameVerdictAtEveryShift(row.text);
+    for (const std::string_view text : acceptances)
+        expectSameVerdictAtEveryShift(text);
+}

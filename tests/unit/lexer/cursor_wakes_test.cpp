@@ -74,10 +74,12 @@ TEST(BcBlocks, NarrowAndWideReadersAgree)
             c = alphabet[pick(random)];
         const BcBlock narrow = bcReadBlock(block);
         const BcBlock wide = bcReadBlockWide(block);
-        const uint64_t narrowMasks[] = {narrow.nul, narrow.slash, narrow.doubleQuote, narrow.singleQuote,
-                                        narrow.lineFeed, narrow.backslash, narrow.space, narrow.tab};
-        const uint64_t wideMasks[] = {wide.nul, wide.slash, wide.doubleQuote, wide.singleQuote,
-                                      wide.lineFeed, wide.backslash, wide.space, wide.tab};
+        const uint64_t narrowMasks[] = {narrow.nul,      narrow.slash,     narrow.doubleQuote,
+                                        narrow.singleQuote, narrow.lineFeed, narrow.backslash,
+                                        narrow.space,    narrow.tab};
+        const uint64_t wideMasks[] = {wide.nul,         wide.slash,    wide.doubleQuote,
+                                      wide.singleQuote, wide.lineFeed, wide.backslash,
+                                      wide.space,       wide.tab};
         for (size_t i = 0; i < std::size(narrowMasks); ++i)
             ASSERT_EQ(narrowMasks[i], wideMasks[i]) << "mask " << i << " in round " << round;
         uint64_t nuls = 0;
@@ -102,7 +104,9 @@ TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
         bool operator==(const Seen&) const = default;
     };
     const auto seen = [](const BcState& state) {
-        const auto offset = [](const char* at) { return at == nullptr ? -1 : at - srcContext.buffer; };
+        const auto offset = [](const char* at) {
+            return at == nullptr ? -1 : at - srcContext.buffer;
+        };
         return Seen{state.langCons, offset(state.consStart), offset(state.consEnd)};
     };
     const char alphabet[] = "aaaa  //**\"\"''\\\n\n\t";

@@ -136,8 +136,5 @@ TEST(QuoteChecks, AcceptedLiteralsPassEveryCheck)
 
 TEST(QuoteChecks, VerdictsHoldWhereverTheTextFallsInTheBlocks)
 {
-    for (const Refusal& row : kRefusals)
-        expectSameVerdictAtEveryShift(row.text);
-    for (const std::string_view text : kAccepted)
-        expectSameVerdictAtEveryShift(text);
+    expectSameVerdictsAtEveryShift(kRefusals, kAccepted);
 }
