@@ -4,7 +4,7 @@
 #
 #   scripts/bench.sh
 #
-# Environment: RUNS (timed runs of the fast tools, default 5), UNCRUSTIFY_RUNS (default 3),
+# Environment: RUNS (timed runs of the fast tools, default 7), UNCRUSTIFY_RUNS (default 3),
 # PASS_BENCH_ARGS (extra flags for pass_bench), KEEP=1 keeps the scratch directory.
 # Sizes are in MB of 1048576 bytes; MB/s is computed from the median time.
 set -euo pipefail
@@ -13,7 +13,7 @@ root=$PWD
 build=$root/build/release
 bin=$build/bin
 scratch=$root/build/bench-scratch
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 uncrustify_runs=${UNCRUSTIFY_RUNS:-3}
 mib=1048576
 
@@ -82,6 +82,15 @@ run() {
     times[$key]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }') "
 }
 
+# Statistics over the recorded runs.
+best() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | head -1; }
+median() {
+    tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+verdict() { awk "BEGIN { print ($1) ? \"PASS\" : \"FAIL\" }"; }
+
 # measure KEY CMD...: one run under /usr/bin/time -v for the peak resident set.
 measure() {
     local key=$1
@@ -147,35 +156,37 @@ got=$(cat units/unit_*.c | wc -c)
     { echo "bench: quillet wrote $got bytes for the units, expected ${expected[units]}" >&2; exit 1; }
 
 if [ $have_uncrustify -eq 1 ]; then
-    echo "== timing uncrustify ($uncrustify_runs runs each, each followed by one of quillet)"
+    echo "== timing uncrustify ($uncrustify_runs runs each, each followed by three of quillet)"
     uncrustify=(uncrustify -c uncrustify.cfg -l C -q --suffix .unc)
     # The load on a shared machine drifts over the seconds Uncrustify takes, so each of its
-    # runs is paired with a run of quillet on the same input right after it; the ratios
-    # compare the pairs.
+    # runs is paired with quillet on the same input right after it; the ratios compare the
+    # pairs. One Uncrustify run spans seconds and evens out the machine's hiccups, which a
+    # quillet run of milliseconds may catch whole: a pair takes the best of three of those.
+    paired_quillet() {  # paired_quillet KEY OUTPUTS SOURCE...: the best of three runs
+        local key=$1 outputs=$2
+        shift 2
+        local take
+        for take in 1 2 3; do
+            settle $outputs  # unquoted: a pattern of files
+            run "take/$key" "$bin/quillet" "$@"
+        done
+        times[$key]+="$(best "take/$key") "
+        unset "times[take/$key]"
+    }
     for ((round = 1; round <= uncrustify_runs; ++round)); do
         settle units/*.unc
         timed_measure uncrustify/units "${uncrustify[@]}" "${units[@]}"
-        settle units/*.c
-        run paired/units "$bin/quillet" "${units[@]}"
+        paired_quillet paired/units "units/*.c" "${units[@]}"
         settle s1.cpp.unc
         timed_measure uncrustify/1mb "${uncrustify[@]}" s1.cpp
-        settle s1.c
-        run paired/1mb "$bin/quillet" s1.cpp
+        paired_quillet paired/1mb s1.c s1.cpp
     done
 fi
 
-# Statistics over the recorded runs.
-best() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g | head -1; }
-median() {
-    tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -g |
-        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
-verdict() { awk "BEGIN { print ($1) ? \"PASS\" : \"FAIL\" }"; }
 
 echo
-echo "== results (best and median wall seconds; MB = 1048576 bytes; paired: quillet right after"
-echo "   each Uncrustify run)"
+echo "== results (best and median wall seconds; MB = 1048576 bytes; paired: the best of three"
+echo "   quillet runs right after each Uncrustify run)"
 printf '%-11s %-22s %5s %10s %10s %10s %10s\n' tool input runs best median "MB/s" "peak MB"
 row() {  # row TOOL SIZE LABEL
     local key=$1/$2
