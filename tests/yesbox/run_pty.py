@@ -328,10 +328,13 @@ class Run:
         if ready:
             self.screen.feed(os.read(self.master, 65536))
 
-    def wait_for(self, what, condition):
+    def wait_for(self, what, condition, running=True):
+        """Pumps until the condition holds; while `running`, yesbox must not end meanwhile
+        (once it has ended, what it wrote last may still wait in the terminal)."""
         while not condition():
             end = self.ended()
-            check(end is None, f"yesbox {end} while waiting for {what}\n{self.screen.text()}")
+            check(not running or end is None,
+                  f"yesbox {end} while waiting for {what}\n{self.screen.text()}")
             check(time.monotonic() < self.deadline, f"gave up waiting for {what}\n{self.screen.text()}")
             self.pump(0.05)
 
@@ -459,7 +462,7 @@ def run_case(yesbox, case):
         check(end == case.end, f"yesbox {end}, not {case.end}")
         check(run.stty() == run.mode_before, "the terminal's mode was not restored")
         if screen_mode:
-            run.wait_for("the screen given back", lambda: run.screen.alt is None)
+            run.wait_for("the screen given back", lambda: run.screen.alt is None, running=False)
     finally:
         run.finish()
 
