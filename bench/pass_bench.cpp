@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "buffer_cursor.h"
+#include "construct_spans.h"
 #include "source_gen.h"
 #include "src_context.h"
 
@@ -88,6 +89,14 @@ void benchCheck(benchmark::State& state, void (*check)())
     }
     setBytes(state, sourceText.size());
     resetSrcContext();
+}
+
+// The walk that logs the constructs, as a check that comes first needs it. The
+// checks after checkEscapedChars read its log: their rows time them with it.
+void logConstructs()
+{
+    bcForgetSpans();
+    benchmark::DoNotOptimize(bcConstructSpans().count);
 }
 
 // The classification alone, one call of bcLocatePos per character.
@@ -185,7 +194,8 @@ void registerAll()
     const Check checks[] = {
         {"checkNonPrintChars", checkNonPrintChars}, {"checkEscapedChars", checkEscapedChars},
         {"checkExcessSpaces", checkExcessSpaces},   {"checkDoubleQuotes", checkDoubleQuotes},
-        {"checkSingleQuotes", checkSingleQuotes},   {"bcLocatePos per character", walkCursor},
+        {"checkSingleQuotes", checkSingleQuotes},   {"bcConstructSpans alone", logConstructs},
+        {"bcLocatePos per character", walkCursor},
         {"bcStep inlined per character", stepEveryCharacter},
     };
     benchmark::RegisterBenchmark("readSrcFile", benchRead)->Unit(benchmark::kMillisecond);

@@ -68,6 +68,7 @@ void readSrcFile(const char* path)
     srcContext.srcSize = measureSrcFile(file);
 
     const int32_t capacity = srcContext.srcSize * 2;
+    bcForgetSpans();
     srcContext.buffer =
         capacity == 0 ? nullptr : static_cast<char*>(std::calloc(static_cast<size_t>(capacity), 1));
     if (srcContext.buffer == nullptr)
@@ -100,6 +101,7 @@ void writeModFile()
 
 void resetSrcContext()
 {
+    bcForgetSpans();
     std::free(srcContext.buffer);
     srcContext = SrcContext{};
 }
@@ -108,6 +110,7 @@ void growBuffer(int64_t neededSize, const char* failMessage)
 {
     if (neededSize <= srcContext.bufferSize)
         return;
+    bcForgetSpans();
     char* const base = srcContext.buffer;
     auto offsetOf = [base](const char* pointer) { return pointer == nullptr ? -1 : pointer - base; };
     const ptrdiff_t cursorAt = offsetOf(srcContext.cursor);

@@ -50,6 +50,8 @@ void checkExcessSpaces();
 void checkDoubleQuotes();
 void checkSingleQuotes();
 void debugLangCons();
+// Empties the checks' log of constructs: called wherever the text may change.
+void bcForgetSpans();
 
 // rewrite/
 void convertLineComments();

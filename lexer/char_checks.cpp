@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "construct_spans.h"
 #include "cursor_blocks.h"
 
 namespace {
@@ -21,17 +22,38 @@ constexpr std::array<bool, 256> kAllowedChars = [] {
     return allowed;
 }();
 
-// The blanks that offend: a space after a space, a line feed after a space or
-// a tab. carry holds the last character of the block before: 1 a space, 2 a tab.
-BcStateMasks blankOffences(const BcBlock& block, uint64_t& carry)
+// The blanks that offend outside literals: a space after a space, a line feed
+// after a space or a tab. carry holds the last character of the block before:
+// 1 a space, 2 a tab.
+uint64_t blankOffences(const BcBlock& block, uint64_t& carry)
 {
     const uint64_t afterSpace = block.space << 1 | (carry & 1);
     const uint64_t afterTab = block.tab << 1 | carry >> 1;
     carry = block.space >> 63 | (block.tab >> 63) << 1;
-    const uint64_t offences =
-        (afterSpace & (block.space | block.lineFeed)) | (afterTab & block.lineFeed);
-    // Literals keep their blanks.
-    return {offences, offences, offences, 0, 0};
+    return (afterSpace & (block.space | block.lineFeed)) | (afterTab & block.lineFeed);
+}
+
+// Reports the offence at `at` unless it stands in a literal. `next` is the first
+// logged construct that does not close before the offences still to come.
+void judgeOffence(const BcSpanLog& log, size_t& next, char* at)
+{
+    const auto offset = static_cast<int32_t>(at - srcContext.buffer);
+    while (next < log.count && log.spans[next].end >= 0 && log.spans[next].end < offset)
+        ++next;
+    const BcSpan* const span =
+        next < log.count && log.spans[next].start <= offset ? &log.spans[next] : nullptr;
+    if (span != nullptr && (span->kind == LC_DOUBLE_QUOTED || span->kind == LC_SINGLE_QUOTED))
+        return;
+    // A blank never opens nor closes a construct: the character before shares this one's.
+    char* const reported = *at == ' ' ? at - 1 : at;
+    if (span != nullptr)
+        bcStoreStateIn(*span, reported);
+    else
+        bcStoreCodeState(reported);
+    if (*at == '\n')
+        abortApp("checkExcessSpaces(): There is an redundant space character in the end of "
+                 "line.");
+    abortApp("checkExcessSpaces(): There is two consecutive spaces in the code.");
 }
 
 #if defined(__SSE2__)
@@ -86,43 +108,36 @@ void checkNonPrintChars()
     bcRewind();
 }
 
+// The first walk over the text: it logs the constructs for the checks after it.
 void checkEscapedChars()
 {
     // The only characters on which it can fail.
     const auto backslashInCode = [](const BcBlock& block) {
         return BcStateMasks{block.backslash, 0, 0, 0, 0};
     };
-    bcWalkBlocks(backslashInCode, [](const BcState& state, unsigned char c) {
+    bcForgetSpans();
+    const char* const buffer = srcContext.buffer;
+    bcWalkBlocks(backslashInCode, [buffer](const BcState& state, unsigned char c) {
         if (c == '\\' && state.langCons == LC_CODE)
             bcReport(state, "checkEscapedChars(): There is an escaped character outside of a "
                             "comment or string. Backslashes can be used for escaping only in "
                             "comments and strings.");
+        bcLogStep(state, buffer);
     });
+    bcCompleteSpanLog();
     bcRewind();
 }
 
 void checkExcessSpaces()
 {
+    const BcSpanLog& log = bcConstructSpans();
     uint64_t carry = 0;
-    const auto offences = [&carry](const BcBlock& block) { return blankOffences(block, carry); };
-    const char* const buffer = srcContext.buffer;
-    // Visited on the offences the masks found and on the cursor's own stops, each
-    // character is judged with the one before it. A blank never opens nor closes a
-    // construct, so the character before the cursor shares its construct.
-    bcWalkBlocks(offences, [buffer](const BcState& state, unsigned char c) {
-        if (state.langCons == LC_DOUBLE_QUOTED || state.langCons == LC_SINGLE_QUOTED)
-            return;
-        if ((c != ' ' && c != '\n') || state.cursor == buffer)
-            return;
-        const char before = state.cursor[-1];
-        if (c == '\n' && (before == ' ' || before == '\t'))
-            bcReport(state, "checkExcessSpaces(): There is an redundant space character in "
-                            "the end of line.");
-        if (c == ' ' && before == ' ') {
-            BcState first = state;
-            --first.cursor;
-            bcReport(first, "checkExcessSpaces(): There is two consecutive spaces in the code.");
-        }
+    size_t next = 0;
+    char* const buffer = srcContext.buffer;
+    bcEachBlock([&](const BcBlock& block, size_t start, uint64_t inText) {
+        for (uint64_t offences = blankOffences(block, carry) & inText; offences != 0;
+             offences &= offences - 1)
+            judgeOffence(log, next, buffer + start + __builtin_ctzll(offences));
     });
     bcRewind();
 }

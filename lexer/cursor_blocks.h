@@ -255,6 +255,48 @@ inline void bcWalkBlocks(Watch&& watch, Visit&& visit)
     bcWalkBlocksAs<false>(watch, visit);
 }
 
+// Calls visit(block, start, inText) on each block from the buffer's start up to
+// the one that holds the NUL; inText marks its characters before the NUL.
+template <bool wide, typename Visit>
+[[gnu::always_inline]] inline void bcEachBlockAs(Visit& visit)
+{
+    const char* const buffer = srcContext.buffer;
+    const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
+    for (size_t start = 0;; start += kBcBlockChars) {
+        const BcBlock block = bcBlockAt<wide>(buffer, start, size);
+        const size_t blockChars = std::min(kBcBlockChars, size - start);
+        uint64_t inText =
+            blockChars == kBcBlockChars ? ~uint64_t{0} : (uint64_t{1} << blockChars) - 1;
+        const uint64_t nuls = block.nul & inText;
+        if (nuls != 0)
+            inText &= (nuls & -nuls) - 1;
+        visit(std::as_const(block), start, inText);
+        if (nuls != 0 || blockChars != kBcBlockChars)
+            return;
+    }
+}
+
+#if defined(QUILLET_AVX2)
+template <typename Visit>
+__attribute__((target("avx2,bmi,bmi2"))) void bcEachBlockWide(Visit& visit)
+{
+    bcEachBlockAs<true>(visit);
+}
+#endif
+
+// bcEachBlockAs, with AVX2 where the processor has it.
+template <typename Visit>
+inline void bcEachBlock(Visit&& visit)
+{
+#if defined(QUILLET_AVX2)
+    if (cpuHasAvx2()) {
+        bcEachBlockWide(visit);
+        return;
+    }
+#endif
+    bcEachBlockAs<false>(visit);
+}
+
 // No characters watched besides the cursor's.
 inline BcStateMasks bcWatchNothing(const BcBlock&)
 {

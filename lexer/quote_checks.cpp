@@ -2,9 +2,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
-#include "cursor_blocks.h"
+#include "construct_spans.h"
 
 namespace {
 
@@ -36,11 +37,18 @@ bool isOneOf(char c, const CharSet& set)
     abortApp(message);
 }
 
-// Besides the cursor's, checkDoubleQuotes watches the backslashes inside
-// double-quoted literals, whose escapes it judges on the way.
-BcStateMasks backslashInDoubleQuoted(const BcBlock& block)
+// The literal's first backslash followed by a refused character, or null. Each
+// backslash is an escape of its own, so "\\\\" is refused.
+char* firstBadEscape(char* open, char* close)
 {
-    return {0, 0, 0, block.backslash, 0};
+    for (char* at = open + 1; at < close; ++at) {
+        at = static_cast<char*>(std::memchr(at, '\\', static_cast<size_t>(close - at)));
+        if (at == nullptr)
+            return nullptr;
+        if (!isOneOf(at[1], kDoubleQuotedEscapes))
+            return at;
+    }
+    return nullptr;
 }
 
 // badEscape: the literal's first backslash followed by a refused character, or null.
@@ -97,9 +105,10 @@ void applySingleQuotedRules(char* open, char* close)
                  "It is allowed only ',', ')', ';', '}', ' ' and ':' right after closing quotes.");
 }
 
-// A literal still open at the end of the pass is reported at its opening quote.
-void reportUnclosed(int32_t kind, const char* message)
+// A literal still open where the walk stopped is reported at its opening quote.
+void reportUnclosed(const BcSpanLog& log, int32_t kind, const char* message)
 {
+    bcStoreWalkEnd(log);
     if (srcContext.langCons == kind && srcContext.consEnd == nullptr)
         reportAt(srcContext.consStart, message);
     bcRewind();
@@ -107,34 +116,35 @@ void reportUnclosed(int32_t kind, const char* message)
 
 }  // namespace
 
-// Every closed literal is judged at its closing quote.
+// Every closed literal is judged at its closing quote, in the order of the text.
 void checkDoubleQuotes()
 {
-    char* badEscape = nullptr;
-    bcWalkBlocks(backslashInDoubleQuoted, [&badEscape](const BcState& state, unsigned char c) {
-        if (state.langCons != LC_DOUBLE_QUOTED)
-            return;
-        if (c == '\\') {
-            // Each backslash is an escape of its own, so "\\\\" is refused.
-            if (badEscape == nullptr && !isOneOf(state.cursor[1], kDoubleQuotedEscapes))
-                badEscape = state.cursor;
-        } else if (state.consEnd != nullptr) {
-            bcStoreState(state);
-            applyDoubleQuotedRules(state.consStart, state.consEnd, badEscape);
-        }
-    });
-    reportUnclosed(LC_DOUBLE_QUOTED,
+    const BcSpanLog& log = bcConstructSpans();
+    char* const buffer = srcContext.buffer;
+    for (size_t i = 0; i < log.count; ++i) {
+        const BcSpan& span = log.spans[i];
+        if (span.kind != LC_DOUBLE_QUOTED || span.end < 0)
+            continue;
+        char* const open = buffer + span.start;
+        char* const close = buffer + span.end;
+        bcStoreStateIn(span, close);
+        applyDoubleQuotedRules(open, close, firstBadEscape(open, close));
+    }
+    reportUnclosed(log, LC_DOUBLE_QUOTED,
                    "checkDoubleQuotes(): There is an opening double quotes without closing pair.");
 }
 
 void checkSingleQuotes()
 {
-    bcWalkBlocks(bcWatchNothing, [](const BcState& state, unsigned char) {
-        if (state.consEnd != nullptr && state.langCons == LC_SINGLE_QUOTED) {
-            bcStoreState(state);
-            applySingleQuotedRules(state.consStart, state.consEnd);
-        }
-    });
-    reportUnclosed(LC_SINGLE_QUOTED,
+    const BcSpanLog& log = bcConstructSpans();
+    char* const buffer = srcContext.buffer;
+    for (size_t i = 0; i < log.count; ++i) {
+        const BcSpan& span = log.spans[i];
+        if (span.kind != LC_SINGLE_QUOTED || span.end < 0)
+            continue;
+        bcStoreStateIn(span, buffer + span.end);
+        applySingleQuotedRules(buffer + span.start, buffer + span.end);
+    }
+    reportUnclosed(log, LC_SINGLE_QUOTED,
                    "checkSingleQuotes(): there is an opening single quotes without closing pair.");
 }

@@ -311,6 +311,7 @@ inline char* moveTextUp(size_t length, int64_t growth, const char* failMessage)
 template <typename Scan>
 void rewriteText(Scan scan, const char* failMessage)
 {
+    bcForgetSpans();
     const ptrdiff_t bound = textBound();
     if (bound < 0)
         return;

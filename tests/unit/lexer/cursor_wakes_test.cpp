@@ -7,6 +7,7 @@
 
 #include "buffer_cursor.h"
 #include "cursor_blocks.h"
+#include "random_texts.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -109,15 +110,7 @@ TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
         };
         return Seen{state.langCons, offset(state.consStart), offset(state.consEnd)};
     };
-    const char alphabet[] = "aaaa  //**\"\"''\\\n\n\t";
-    std::mt19937 random(11);
-    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
-    std::uniform_int_distribution<size_t> length(0, 300);
-    for (int round = 0; round < 3000; ++round) {
-        std::string text(length(random), ' ');
-        for (char& c : text)
-            c = alphabet[pick(random)];
-        SCOPED_TRACE(testing::PrintToString(text));
+    forRandomTexts(11, [&](const std::string& text) {
         loadText(text);
         std::vector<Seen> everywhere;
         bcWalkEach([&](const BcState& state, unsigned char) { everywhere.push_back(seen(state)); });
@@ -136,5 +129,5 @@ TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
             }
         }
         unloadText();
-    }
+    });
 }

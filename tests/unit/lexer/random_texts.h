@@ -1,0 +1,25 @@
+// Random texts dense in the characters that open and close constructs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+
+// Calls check(text) on 3000 texts of up to 300 characters, each one traced.
+template <typename Check>
+void forRandomTexts(unsigned seed, Check check)
+{
+    const char alphabet[] = "aaaa  //**\"\"''\\\n\n\t";
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
+    std::uniform_int_distribution<size_t> length(0, 300);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(length(random), ' ');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        SCOPED_TRACE(testing::PrintToString(text));
+        check(text);
+    }
+}
