@@ -42,6 +42,27 @@ void bcGrowSpanLog();
     }
 }
 
+// Calls judge(span) on each logged construct of the kind that closed, in text
+// order. The spans are picked a batch at a time without a branch on their kind,
+// which follows no pattern.
+template <typename Judge>
+void bcEachClosedSpan(const BcSpanLog& log, int32_t kind, Judge&& judge)
+{
+    constexpr size_t kBatch = 256;
+    uint32_t picked[kBatch];
+    for (size_t base = 0; base < log.count; base += kBatch) {
+        const size_t batch = log.count - base < kBatch ? log.count - base : kBatch;
+        size_t count = 0;
+        for (size_t i = 0; i < batch; ++i) {
+            const BcSpan& span = log.spans[base + i];
+            picked[count] = static_cast<uint32_t>(i);
+            count += static_cast<size_t>((span.kind == kind) & (span.end >= 0));
+        }
+        for (size_t i = 0; i < count; ++i)
+            judge(log.spans[base + picked[i]]);
+    }
+}
+
 // Marks the log complete for the text, the walk's last state stored.
 void bcCompleteSpanLog();
 

@@ -121,15 +121,12 @@ void checkDoubleQuotes()
 {
     const BcSpanLog& log = bcConstructSpans();
     char* const buffer = srcContext.buffer;
-    for (size_t i = 0; i < log.count; ++i) {
-        const BcSpan& span = log.spans[i];
-        if (span.kind != LC_DOUBLE_QUOTED || span.end < 0)
-            continue;
+    bcEachClosedSpan(log, LC_DOUBLE_QUOTED, [buffer](const BcSpan& span) {
         char* const open = buffer + span.start;
         char* const close = buffer + span.end;
         bcStoreStateIn(span, close);
         applyDoubleQuotedRules(open, close, firstBadEscape(open, close));
-    }
+    });
     reportUnclosed(log, LC_DOUBLE_QUOTED,
                    "checkDoubleQuotes(): There is an opening double quotes without closing pair.");
 }
@@ -138,13 +135,10 @@ void checkSingleQuotes()
 {
     const BcSpanLog& log = bcConstructSpans();
     char* const buffer = srcContext.buffer;
-    for (size_t i = 0; i < log.count; ++i) {
-        const BcSpan& span = log.spans[i];
-        if (span.kind != LC_SINGLE_QUOTED || span.end < 0)
-            continue;
+    bcEachClosedSpan(log, LC_SINGLE_QUOTED, [buffer](const BcSpan& span) {
         bcStoreStateIn(span, buffer + span.end);
         applySingleQuotedRules(buffer + span.start, buffer + span.end);
-    }
+    });
     reportUnclosed(log, LC_SINGLE_QUOTED,
                    "checkSingleQuotes(): there is an opening single quotes without closing pair.");
 }
