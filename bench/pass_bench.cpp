@@ -121,10 +121,16 @@ void stepEveryCharacter()
     bcRewind();
 }
 
-void benchRewrite(benchmark::State& state, void (*pass)(), const std::string* input)
+// logged: the checks' log of the text is at hand, as in the pipeline.
+void benchRewrite(benchmark::State& state, void (*pass)(), const std::string* input, bool logged)
 {
     loadText(*input);
     for (auto _ : state) {
+        if (logged) {
+            state.PauseTiming();
+            bcConstructSpans();
+            state.ResumeTiming();
+        }
         pass();
         benchmark::ClobberMemory();
         state.PauseTiming();
@@ -203,10 +209,13 @@ void registerAll()
         benchmark::RegisterBenchmark(check.name, benchCheck, check.fn)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("convertLineComments", benchRewrite, convertLineComments,
-                                 &sourceText)
+                                 &sourceText, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("convertLineComments, logged", benchRewrite,
+                                 convertLineComments, &sourceText, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("wrapQuotedStrings", benchRewrite, wrapQuotedStrings,
-                                 &commentedText)
+                                 &commentedText, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("writeModFile", benchWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("in-memory pipeline", benchInMemoryPipeline)

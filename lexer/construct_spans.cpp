@@ -34,7 +34,7 @@ void bcCompleteSpanLog()
 
 const BcSpanLog& bcConstructSpans()
 {
-    if (bcSpanLog.complete && bcSpanLog.buffer == srcContext.buffer)
+    if (bcLogOfText() != nullptr)
         return bcSpanLog;
     bcForgetSpans();
     const char* const buffer = srcContext.buffer;

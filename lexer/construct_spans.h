@@ -42,11 +42,11 @@ void bcGrowSpanLog();
     }
 }
 
-// Calls judge(span) on each logged construct of the kind that closed, in text
-// order. The spans are picked a batch at a time without a branch on their kind,
-// which follows no pattern.
+// Calls judge(span) on each logged construct of the kind, in text order. The
+// spans are picked a batch at a time without a branch on their kind, which
+// follows no pattern.
 template <typename Judge>
-void bcEachClosedSpan(const BcSpanLog& log, int32_t kind, Judge&& judge)
+void bcEachSpanOf(const BcSpanLog& log, int32_t kind, Judge&& judge)
 {
     constexpr size_t kBatch = 256;
     uint32_t picked[kBatch];
@@ -54,13 +54,18 @@ void bcEachClosedSpan(const BcSpanLog& log, int32_t kind, Judge&& judge)
         const size_t batch = log.count - base < kBatch ? log.count - base : kBatch;
         size_t count = 0;
         for (size_t i = 0; i < batch; ++i) {
-            const BcSpan& span = log.spans[base + i];
             picked[count] = static_cast<uint32_t>(i);
-            count += static_cast<size_t>((span.kind == kind) & (span.end >= 0));
+            count += static_cast<size_t>(log.spans[base + i].kind == kind);
         }
         for (size_t i = 0; i < count; ++i)
             judge(log.spans[base + picked[i]]);
     }
+}
+
+// The log, when it is complete for the text in the buffer; else null.
+inline const BcSpanLog* bcLogOfText()
+{
+    return bcSpanLog.complete && bcSpanLog.buffer == srcContext.buffer ? &bcSpanLog : nullptr;
 }
 
 // Marks the log complete for the text, the walk's last state stored.

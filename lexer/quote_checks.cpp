@@ -116,12 +116,15 @@ void reportUnclosed(const BcSpanLog& log, int32_t kind, const char* message)
 
 }  // namespace
 
-// Every closed literal is judged at its closing quote, in the order of the text.
+// Every closed literal is judged at its closing quote, in the order of the text;
+// only the last can be open.
 void checkDoubleQuotes()
 {
     const BcSpanLog& log = bcConstructSpans();
     char* const buffer = srcContext.buffer;
-    bcEachClosedSpan(log, LC_DOUBLE_QUOTED, [buffer](const BcSpan& span) {
+    bcEachSpanOf(log, LC_DOUBLE_QUOTED, [buffer](const BcSpan& span) {
+        if (span.end < 0)
+            return;
         char* const open = buffer + span.start;
         char* const close = buffer + span.end;
         bcStoreStateIn(span, close);
@@ -135,7 +138,9 @@ void checkSingleQuotes()
 {
     const BcSpanLog& log = bcConstructSpans();
     char* const buffer = srcContext.buffer;
-    bcEachClosedSpan(log, LC_SINGLE_QUOTED, [buffer](const BcSpan& span) {
+    bcEachSpanOf(log, LC_SINGLE_QUOTED, [buffer](const BcSpan& span) {
+        if (span.end < 0)
+            return;
         bcStoreStateIn(span, buffer + span.end);
         applySingleQuotedRules(buffer + span.start, buffer + span.end);
     });

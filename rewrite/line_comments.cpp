@@ -1,5 +1,6 @@
 // The line comment pass: every "//" comment in code becomes a block comment, and runs of
 // equally indented comment-only lines become one block comment.
+#include "construct_spans.h"
 #include "rewrite_edits.h"
 #include "rewrite_scan.h"
 #include "src_context.h"
@@ -175,11 +176,30 @@ size_t scanLineComments(const char* text, const char* end, Sink& sink)
     return stops.length();
 }
 
+// scanLineComments for a text whose constructs the checks logged: its line comments are
+// known, in order, and the text ends where their walk stopped.
+template <typename Sink>
+size_t convertLoggedComments(const char* text, const char* end, const BcSpanLog& logged,
+                             Sink& sink)
+{
+    bool groupOpen = false;
+    bcEachSpanOf(logged, LC_LINE_COMMENT, [&](const BcSpan& span) {
+        convertComment(text, end, text + span.start, groupOpen, sink);
+    });
+    return static_cast<size_t>(logged.walkEnd);
+}
+
 }  // namespace
 
 void convertLineComments()
 {
-    rewriteText([](const char* text, const char* end,
-                   auto& sink) { return scanLineComments(text, end, sink); },
-                kNoRoomMessage);
+    // A copy: the log is forgotten once the text starts to change, but its spans stay.
+    const BcSpanLog* const log = bcLogOfText();
+    const BcSpanLog logged = log != nullptr ? *log : BcSpanLog{};
+    rewriteText(
+        [log, &logged](const char* text, const char* end, auto& sink) {
+            return log != nullptr ? convertLoggedComments(text, end, logged, sink)
+                                  : scanLineComments(text, end, sink);
+        },
+        kNoRoomMessage);
 }

@@ -166,3 +166,8 @@ void writeBytes(const std::string& path, std::string_view content)
     std::ofstream file(path, std::ios::binary);
     file.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
+
+bool logConstructs()
+{
+    return !runCapturing(checkEscapedChars).aborted;
+}

@@ -29,6 +29,10 @@ void unloadText();
 // Runs fn with errno cleared and abortApp returning here instead of ending the process.
 AbortReport runCapturing(const std::function<void()>& fn);
 
+// Runs the first check that walks the text, which leaves its log of the constructs
+// for the passes after it; false when that check refused the text.
+bool logConstructs();
+
 // Runs fn in a death test that must end the process with exit status 1, its standard
 // streams sent to files, and returns what they received. With mergeStreams both go to
 // one file in the order written, as on a console.

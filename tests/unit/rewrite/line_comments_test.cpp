@@ -24,9 +24,15 @@ struct Conversion {
     std::string_view converted;
 };
 
-std::string convert(std::string_view source)
+// The pass finds the comments itself, or reads them from the checks' log when the checks
+// have walked the text; both ways must convert alike.
+const bool kWalkedFirst[] = {false, true};
+
+std::string convert(std::string_view source, bool walkedFirst)
 {
     loadText(source);
+    if (walkedFirst && !logConstructs())
+        ADD_FAILURE() << "the checks refused " << testing::PrintToString(std::string(source));
     convertLineComments();
     std::string converted = bufferText();
     unloadText();
@@ -36,8 +42,10 @@ std::string convert(std::string_view source)
 void expectConversions(std::initializer_list<Conversion> rows)
 {
     for (const Conversion& row : rows)
-        EXPECT_EQ(convert(row.source), row.converted) << "source: " << testing::PrintToString(
-                                                             std::string(row.source));
+        for (const bool walkedFirst : kWalkedFirst)
+            EXPECT_EQ(convert(row.source, walkedFirst), row.converted)
+                << "source: " << testing::PrintToString(std::string(row.source))
+                << (walkedFirst ? ", walked first" : "");
 }
 
 }  // namespace
@@ -117,8 +125,10 @@ TEST(ConvertLineComments, LeavesTextWithoutLineCommentsAlone)
 
 TEST(ConvertLineComments, EndsTheTextAtItsFirstNul)
 {
-    EXPECT_EQ(convert("// a\0// b\n"sv), "/* a */");
-    EXPECT_EQ(convert("// a\n\0// b\n"sv), "/* a */\n");
+    for (const bool walkedFirst : kWalkedFirst) {
+        EXPECT_EQ(convert("// a\0// b\n"sv, walkedFirst), "/* a */");
+        EXPECT_EQ(convert("// a\n\0// b\n"sv, walkedFirst), "/* a */\n");
+    }
 }
 
 TEST(ConvertLineComments, LeavesSlashesInLiteralsAndBlockCommentsAlone)
@@ -179,14 +189,20 @@ TEST(ConvertLineComments, RefusesCommentsThatWouldChangeTheCode)
         {"// a\nx; // b */\n// c\\\n", 2, 8, kEarlyEnd},
     };
     for (const Refusal& row : rows) {
-        const std::string source(row.source);
-        loadText(source, "dir/t.cpp", 3);
-        const AbortReport report = runCapturing(convertLineComments);
-        EXPECT_TRUE(report.aborted) << source;
-        EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message)) << source;
-        EXPECT_EQ(report.err, "");
-        EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
-        EXPECT_EQ(bufferText(), source);
-        unloadText();
+        for (const bool walkedFirst : kWalkedFirst) {
+            const std::string source(row.source);
+            SCOPED_TRACE(walkedFirst ? "walked first" : "not walked");
+            loadText(source, "dir/t.cpp", 3);
+            if (walkedFirst) {
+                ASSERT_TRUE(logConstructs()) << source;
+            }
+            const AbortReport report = runCapturing(convertLineComments);
+            EXPECT_TRUE(report.aborted) << source;
+            EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message)) << source;
+            EXPECT_EQ(report.err, "");
+            EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
+            EXPECT_EQ(bufferText(), source);
+            unloadText();
+        }
     }
 }

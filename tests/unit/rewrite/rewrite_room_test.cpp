@@ -43,14 +43,21 @@ TEST(RewriteRoom, ServesTextsThatOutgrowTheDoubledBuffer)
         {"f(\"a\" \"b\" \"c\")//", "f(_T(\"a\") _T(\"b\") _T(\"c\"))/* */"},
         {"(\"a\" 'b' \"c\" 'd')//", "(_T(\"a\") _T('b') _T(\"c\") _T('d'))/* */"},
     };
-    for (const auto& row : rows) {
-        loadText(row.source);
-        convertLineComments();
-        wrapQuotedStrings();
-        EXPECT_EQ(bufferText(), row.converted);
-        EXPECT_GT(srcContext.bufferSize, static_cast<int32_t>(row.converted.size()));
-        EXPECT_EQ(lastByte(), '\0');
-        unloadText();
+    // Walked first, the line comment pass reads the checks' log even as it grows the buffer.
+    for (const bool walkedFirst : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(walkedFirst ? "walked first" : "not walked");
+            loadText(row.source);
+            if (walkedFirst) {
+                ASSERT_TRUE(logConstructs());
+            }
+            convertLineComments();
+            wrapQuotedStrings();
+            EXPECT_EQ(bufferText(), row.converted);
+            EXPECT_GT(srcContext.bufferSize, static_cast<int32_t>(row.converted.size()));
+            EXPECT_EQ(lastByte(), '\0');
+            unloadText();
+        }
     }
 }
 
