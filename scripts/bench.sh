@@ -4,7 +4,7 @@
 #
 #   scripts/bench.sh
 #
-# Environment: RUNS (timed runs of the fast tools, default 7), UNCRUSTIFY_RUNS (default 3),
+# Environment: RUNS (timed runs of the fast tools, default 11), UNCRUSTIFY_RUNS (default 3),
 # PASS_BENCH_ARGS (extra flags for pass_bench), KEEP=1 keeps the scratch directory.
 # Sizes are in MB of 1048576 bytes; MB/s is computed from the median time.
 set -euo pipefail
@@ -13,7 +13,7 @@ root=$PWD
 build=$root/build/release
 bin=$build/bin
 scratch=$root/build/bench-scratch
-runs=${RUNS:-7}
+runs=${RUNS:-11}
 uncrustify_runs=${UNCRUSTIFY_RUNS:-3}
 mib=1048576
 
