@@ -12,7 +12,7 @@ void bcGrowSpanLog()
     auto* const grown =
         static_cast<BcSpan*>(std::realloc(bcSpanLog.spans, capacity * sizeof(BcSpan)));
     if (grown == nullptr)
-        abortApp("bcLocatePos(): can't allocate dynamic memory for the constructs found.");
+        abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
     bcSpanLog.spans = grown;
     bcSpanLog.capacity = capacity;
 }
