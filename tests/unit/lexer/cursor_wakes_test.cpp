@@ -95,7 +95,8 @@ TEST(BcBlocks, NarrowAndWideReadersAgree)
 
 // The checks' walks step the cursor only where it may wake. On any text they must see the
 // state the cursor has when it is driven on every character, and must step on every
-// character that opens or closes a construct.
+// character that opens or closes a construct: with AVX2 where this processor has it, and
+// with SSE2 as on processors without.
 TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
 {
     struct Seen {
@@ -114,18 +115,25 @@ TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
         loadText(text);
         std::vector<Seen> everywhere;
         bcWalkEach([&](const BcState& state, unsigned char) { everywhere.push_back(seen(state)); });
-        std::vector<bool> stepped(text.size() + 1, false);
-        bcWalkBlocks(bcWatchNothing, [&](const BcState& state, unsigned char) {
-            const auto at = static_cast<size_t>(state.cursor - srcContext.buffer);
-            ASSERT_LT(at, text.size());
-            EXPECT_EQ(seen(state), everywhere[at]) << "at " << at;
-            stepped[at] = true;
-        });
-        for (size_t at = 0; at < text.size(); ++at) {
-            const Seen& state = everywhere[at];
-            const auto here = static_cast<ptrdiff_t>(at);
-            if (state.consStart == here || state.consEnd == here) {
-                EXPECT_TRUE(stepped[at]) << "opens or closes at " << at;
+        for (const bool narrow : {false, true}) {
+            SCOPED_TRACE(narrow ? "SSE2" : "as dispatched");
+            std::vector<bool> stepped(text.size() + 1, false);
+            auto visit = [&](const BcState& state, unsigned char) {
+                const auto at = static_cast<size_t>(state.cursor - srcContext.buffer);
+                ASSERT_LT(at, text.size());
+                EXPECT_EQ(seen(state), everywhere[at]) << "at " << at;
+                stepped[at] = true;
+            };
+            if (narrow)
+                bcWalkBlocksAs<false>(bcWatchNothing, visit);
+            else
+                bcWalkBlocks(bcWatchNothing, visit);
+            for (size_t at = 0; at < text.size(); ++at) {
+                const Seen& state = everywhere[at];
+                const auto here = static_cast<ptrdiff_t>(at);
+                if (state.consStart == here || state.consEnd == here) {
+                    EXPECT_TRUE(stepped[at]) << "opens or closes at " << at;
+                }
             }
         }
         unloadText();
