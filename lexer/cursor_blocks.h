@@ -129,6 +129,12 @@ template <bool wide>
     return bcReadBlock(at);
 }
 
+// The mask of a block's first `chars` characters, all 64 included.
+inline uint64_t bcFirstChars(size_t chars)
+{
+    return chars >= kBcBlockChars ? ~uint64_t{0} : (uint64_t{1} << chars) - 1;
+}
+
 // The block at `start`: read in place, or copied with NULs after the buffer's end.
 template <bool wide>
 [[gnu::always_inline]] inline BcBlock bcBlockAt(const char* buffer, size_t start, size_t size)
@@ -186,8 +192,7 @@ template <bool wide, typename Watch, typename Visit>
         const BcStateMasks watched = watch(std::as_const(block));
         const size_t blockChars = std::min(kBcBlockChars, size - start);
         // A copy's padding is no text.
-        const uint64_t inBuffer =
-            blockChars == kBcBlockChars ? ~uint64_t{0} : (uint64_t{1} << blockChars) - 1;
+        const uint64_t inBuffer = bcFirstChars(blockChars);
         for (size_t i = 0; i < kBcStates; ++i)
             wakes[i] = (wakes[i] | watched[i]) & inBuffer;
         char* const blockStart = buffer + start;
@@ -265,8 +270,7 @@ template <bool wide, typename Visit>
     for (size_t start = 0;; start += kBcBlockChars) {
         const BcBlock block = bcBlockAt<wide>(buffer, start, size);
         const size_t blockChars = std::min(kBcBlockChars, size - start);
-        uint64_t inText =
-            blockChars == kBcBlockChars ? ~uint64_t{0} : (uint64_t{1} << blockChars) - 1;
+        uint64_t inText = bcFirstChars(blockChars);
         const uint64_t nuls = block.nul & inText;
         if (nuls != 0)
             inText &= (nuls & -nuls) - 1;
