@@ -1,7 +1,13 @@
-// What the processor offers beyond the x86-64 baseline, asked once.
+// What the processor offers beyond the plain C++ paths, asked once. A build with
+// QUILLET_PLAIN defined takes the plain paths everywhere, as on a processor without
+// vector instructions.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__SSE2__) && !defined(QUILLET_PLAIN)
+#define QUILLET_SSE2 1
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QUILLET_PLAIN)
 #define QUILLET_AVX2 1
 
 // Whether the processor has AVX2, and with it the instructions that count, find and

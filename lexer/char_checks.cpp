@@ -3,7 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "cpu_features.h"
+#if defined(QUILLET_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -56,7 +57,7 @@ void judgeOffence(const BcSpanLog& log, size_t& next, char* at)
     abortApp("checkExcessSpaces(): There is two consecutive spaces in the code.");
 }
 
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
 // Offset of the first refused byte of the 16 at `at`, or 16 when all are allowed.
 int firstRefusedOf16(const unsigned char* at)
 {
@@ -77,7 +78,7 @@ int firstRefusedOf16(const unsigned char* at)
 int32_t findRefusedChar(const unsigned char* text, int32_t size)
 {
     int32_t i = 0;
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
     for (; i + 16 <= size; i += 16) {
         const int offset = firstRefusedOf16(text + i);
         if (offset != 16)

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
+#include "cpu_features.h"
+#if defined(QUILLET_SSE2)
 #include <emmintrin.h>
 #endif
 #include "buffer_cursor.h"
-#include "cpu_features.h"
 #if defined(QUILLET_AVX2)
 #include <immintrin.h>
 #endif
@@ -29,7 +29,7 @@ struct BcBlock {
 // One mask per construct state.
 using BcStateMasks = std::array<uint64_t, kBcStates>;
 
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
 inline uint64_t bcMaskOf(const __m128i (&bytes)[4], char c)
 {
     const __m128i wanted = _mm_set1_epi8(c);

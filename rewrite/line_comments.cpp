@@ -31,7 +31,7 @@ struct Tail {
 // comes before it is noted.
 const char* findLineEnd(const char* p, const char* end, bool& starBefore)
 {
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
     while (end - p >= 64) {
         uint64_t feeds = 0;
         uint64_t stars = 0;

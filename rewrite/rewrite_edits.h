@@ -216,7 +216,7 @@ private:
     // it writes only above the run's start, at places that the edits and runs below fill.
     static void moveUp(char* text, size_t from, size_t count, size_t shift)
     {
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
         constexpr size_t kChunk = 64;
         if (shift >= kChunk && from >= kChunk && count <= 8 * kChunk) {
             const char* source = text + from + count;

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "cpu_features.h"
+#if defined(QUILLET_SSE2)
 #include <emmintrin.h>
 #endif
-#include "cpu_features.h"
 #if defined(QUILLET_AVX2)
 #include <immintrin.h>
 #endif
@@ -24,7 +24,7 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
 inline __m128i loadChunk(const char* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -46,7 +46,7 @@ inline unsigned bitsOf(__m128i chunk, char c)
 template <char... Stops>
 inline const char* skipTo(const char* p, const char* end)
 {
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
     while (end - p >= 16) {
         const __m128i chunk = loadChunk(p);
         const unsigned mask = (bitsOf(chunk, Stops) | ...);
@@ -273,7 +273,7 @@ private:
     static Bits bitsIn(const char* chars)
     {
         Bits bits{0, 0};
-#if defined(__SSE2__)
+#if defined(QUILLET_SSE2)
         for (size_t at = 0; at < kBlock; at += 16) {
             const __m128i chunk = loadChunk(chars + at);
             __m128i hits = _mm_setzero_si128();
