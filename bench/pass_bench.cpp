@@ -18,8 +18,10 @@
 
 #include "buffer_cursor.h"
 #include "construct_spans.h"
+#include "pipeline.h"
 #include "source_gen.h"
 #include "src_context.h"
+#include "text_layout.h"
 
 namespace {
 
@@ -38,30 +40,17 @@ std::string destFilePath;
     std::exit(1);
 }
 
-// Lays the text out in the record as readSrcFile does for a file of that content.
 void loadText(const std::string& text)
 {
-    resetSrcContext();
-    const size_t size = text.size();
-    auto* buffer = static_cast<char*>(std::calloc(2 * size, 1));
-    if (buffer == nullptr)
-        fail("can't allocate the buffer");
-    std::memcpy(buffer, text.data(), size);
-    srcContext.buffer = buffer;
-    srcContext.bufferSize = static_cast<int32_t>(2 * size);
-    srcContext.srcSize = static_cast<int32_t>(size);
-    srcContext.srcPath = srcFilePath.c_str();
-    std::snprintf(srcContext.destPath, sizeof srcContext.destPath, "%s", destFilePath.c_str());
-    srcContext.fileNumber = 1;
-    bcRewind();
+    layOutText(text, srcFilePath.c_str());
 }
 
 // Puts the text back after a rewriting pass grew it; the buffer may have been enlarged.
 void restoreText(const std::string& text)
 {
-    std::memcpy(srcContext.buffer, text.data(), text.size());
-    std::memset(srcContext.buffer + text.size(), 0,
-                static_cast<size_t>(srcContext.bufferSize) - text.size());
+    char* const buffer = changeText();
+    std::memcpy(buffer, text.data(), text.size());
+    std::memset(buffer + text.size(), 0, static_cast<size_t>(srcContext.bufferSize) - text.size());
     bcRewind();
 }
 
@@ -95,7 +84,7 @@ void benchCheck(benchmark::State& state, void (*check)())
 // checks after checkEscapedChars read its log: their rows time them with it.
 void logConstructs()
 {
-    bcForgetSpans();
+    changeText();
     benchmark::DoNotOptimize(bcConstructSpans().count);
 }
 
@@ -166,13 +155,7 @@ void benchInMemoryPipeline(benchmark::State& state)
 {
     loadText(sourceText);
     for (auto _ : state) {
-        checkNonPrintChars();
-        checkEscapedChars();
-        checkExcessSpaces();
-        checkDoubleQuotes();
-        checkSingleQuotes();
-        convertLineComments();
-        wrapQuotedStrings();
+        runPasses();
         benchmark::ClobberMemory();
         state.PauseTiming();
         restoreText(sourceText);
@@ -193,30 +176,29 @@ void writeSourceFile()
 
 void registerAll()
 {
-    struct Check {
-        const char* name;
-        void (*fn)();
-    };
-    const Check checks[] = {
-        {"checkNonPrintChars", checkNonPrintChars}, {"checkEscapedChars", checkEscapedChars},
-        {"checkExcessSpaces", checkExcessSpaces},   {"checkDoubleQuotes", checkDoubleQuotes},
-        {"checkSingleQuotes", checkSingleQuotes},   {"bcConstructSpans alone", logConstructs},
+    const Pass references[] = {
+        {"bcConstructSpans alone", logConstructs},
         {"bcLocatePos per character", walkCursor},
         {"bcStep inlined per character", stepEveryCharacter},
     };
     benchmark::RegisterBenchmark("readSrcFile", benchRead)->Unit(benchmark::kMillisecond);
-    for (const Check& check : checks)
-        benchmark::RegisterBenchmark(check.name, benchCheck, check.fn)
+    for (size_t i = 0; i < kCheckPasses; ++i)
+        benchmark::RegisterBenchmark(kPipeline[i].name, benchCheck, kPipeline[i].run)
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("convertLineComments", benchRewrite, convertLineComments,
-                                 &sourceText, false)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("convertLineComments, logged", benchRewrite,
-                                 convertLineComments, &sourceText, true)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("wrapQuotedStrings", benchRewrite, wrapQuotedStrings,
-                                 &commentedText, false)
-        ->Unit(benchmark::kMillisecond);
+    for (const Pass& reference : references)
+        benchmark::RegisterBenchmark(reference.name, benchCheck, reference.run)
+            ->Unit(benchmark::kMillisecond);
+    // Each rewriting pass on the text that the pass before it leaves.
+    const std::string* inputs[] = {&sourceText, &commentedText};
+    for (size_t i = kCheckPasses; i < std::size(kPipeline); ++i) {
+        const std::string* input = inputs[i - kCheckPasses];
+        benchmark::RegisterBenchmark(kPipeline[i].name, benchRewrite, kPipeline[i].run, input,
+                                     false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(kPipeline[i].name) + ", logged").c_str(), benchRewrite,
+                                     kPipeline[i].run, input, true)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("writeModFile", benchWrite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("in-memory pipeline", benchInMemoryPipeline)
         ->Unit(benchmark::kMillisecond);
@@ -255,8 +237,8 @@ int main(int argc, char** argv)
     srcFilePath = workDir + "/pass_bench_source.cpp";
     destFilePath = workDir + "/pass_bench_source.c";
     writeSourceFile();
-    commentedText = runPass(sourceText, convertLineComments);
-    convertedText = runPass(commentedText, wrapQuotedStrings);
+    commentedText = runPass(sourceText, kPipeline[kCheckPasses].run);
+    convertedText = runPass(commentedText, kPipeline[kCheckPasses + 1].run);
 
     benchmark::AddCustomContext("text_bytes", std::to_string(counts.bytes));
     benchmark::AddCustomContext("comment_groups", std::to_string(counts.commentGroups));

@@ -1,15 +1,15 @@
-// The one failure path: the report, then exit status 1.
+// The one failure path: the report, then exit status 1; and reports at a place.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "problems.h"
 #include "src_context.h"
 
 namespace {
-
-constexpr size_t kMaxFormatChars = 255;
 
 AbortHandler abortHandler = nullptr;
 
@@ -26,64 +26,66 @@ void printPlace()
         std::printf("\nError while processing source file #%d (%s).\n", srcContext.fileNumber,
                     srcContext.srcPath);
         if (srcContext.buffer != nullptr)
-            std::printf("Buffer's cursor is placed at line #%d.\n", bcGetLine());
+            std::printf("Buffer's cursor is placed at line #%d.\n", lineOfPlace(srcContext.cursor));
     }
     std::printf("\n");
 }
 
-void printLiteral(const char* from, const char* to)
+void printText(const std::string& text)
 {
-    std::fwrite(from, 1, static_cast<size_t>(to - from), stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// Prints the format with its placeholders filled; false when it met an unknown one.
-bool fillMessage(const char* format, va_list args)
+}  // namespace
+
+bool fillMessage(std::string& out, const char* format, va_list args)
 {
     const char* piece = format;
     for (const char* mark = std::strchr(piece, '%'); mark != nullptr;
          mark = std::strchr(piece, '%')) {
         const char spec = mark[1];
         if (spec != 'd' && spec != 's' && spec != 'c' && spec != '%') {
-            std::printf("%s [Message filling is aborted because unknown '%c' specifier character "
-                        "was found.]\n",
-                        piece, spec);
+            out += piece;
+            out += " [Message filling is aborted because unknown '";
+            out += spec;
+            out += "' specifier character was found.]";
             return false;
         }
-        printLiteral(piece, mark);
+        out.append(piece, mark);
         if (spec == 'd')
-            std::printf("%d", va_arg(args, int));
+            out += std::to_string(va_arg(args, int));
         else if (spec == 's')
-            std::fputs(va_arg(args, const char*), stdout);
+            out += va_arg(args, const char*);
         else if (spec == 'c')
-            std::putchar(static_cast<unsigned char>(va_arg(args, int)));
+            out += static_cast<char>(static_cast<unsigned char>(va_arg(args, int)));
         else
-            std::putchar('%');
+            out += '%';
         piece = mark + 2;
     }
-    std::printf("%s\n", piece);
+    out += piece;
     return true;
 }
-
-}  // namespace
 
 void setAbortHandler(AbortHandler handler)
 {
     abortHandler = handler;
 }
 
-void abortApp(const char* format, ...)
+[[noreturn]] void abortAppWith(const char* format, va_list args)
 {
     const int errorNumber = errno;
+    if (collectingProblems())
+        abandonFile(format, args, errorNumber);
     printPlace();
     if (std::strlen(format) > kMaxFormatChars) {
         std::printf("abortApp(): message is too long.\nMSG: %s\n", format);
         std::fflush(stdout);
         endProcess();
     }
-    va_list args;
-    va_start(args, format);
-    const bool filled = fillMessage(format, args);
-    va_end(args);
+    std::string message;
+    const bool filled = fillMessage(message, format, args);
+    message += '\n';
+    printText(message);
     if (filled && errorNumber != 0) {
         std::printf("ERRNO(%d): ", errorNumber);
         std::fflush(stdout);
@@ -92,4 +94,33 @@ void abortApp(const char* format, ...)
     std::fflush(stdout);
     std::fflush(stderr);
     endProcess();
+}
+
+void abortApp(Format format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    abortAppWith(format.text(), args);
+}
+
+void reportAt(const char* place, Format format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (!collectingProblems()) {
+        srcContext.cursor = const_cast<char*>(place);
+        abortAppWith(format.text(), args);
+    }
+    collectProblem(place, format.text(), args);
+    va_end(args);
+}
+
+int32_t lineOfPlace(const char* place)
+{
+    int32_t line = 1;
+    if (place == nullptr)
+        return line;
+    for (const char* p = srcContext.buffer; p < place && *p != '\0'; ++p)
+        line += *p == '\n';
+    return line;
 }

@@ -1,26 +1,53 @@
 // quillet: checks C sources and converts them, one after another.
 #include <cstdio>
 
+#include "check_mode.h"
+#include "command_line.h"
+#include "pipeline.h"
 #include "src_context.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int convertFiles(char* const* paths, int count)
 {
-    if (argc < 2)
+    if (count < 1)
         abortApp("main(): no input files are specified.");
-    for (int i = 1; i < argc; ++i) {
-        srcContext.fileNumber = i;
-        readSrcFile(argv[i]);
-        checkNonPrintChars();
-        checkEscapedChars();
-        checkExcessSpaces();
-        checkDoubleQuotes();
-        checkSingleQuotes();
-        convertLineComments();
-        wrapQuotedStrings();
+    for (int i = 0; i < count; ++i) {
+        srcContext.fileNumber = i + 1;
+        readSrcFile(paths[i]);
+        runPasses();
         writeModFile();
         std::printf("\n#%d: %s is converted.", srcContext.fileNumber, srcContext.srcPath);
         resetSrcContext();
     }
     std::printf("\n");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const CommandLine line = readCommandLine(argc, argv, true);
+    char* const* paths = argv + line.firstPath;
+    const int count = argc - line.firstPath;
+    switch (line.mode) {
+    case RunMode::help:
+        printQuilletHelp();
+        return 0;
+    case RunMode::version:
+        printVersion("quillet");
+        return 0;
+    case RunMode::check:
+    case RunMode::diff:
+        if (count < 1) {
+            std::fprintf(stderr, "quillet: no input files are specified.\n"
+                                 "Try 'quillet --help' for more information.\n");
+            return 2;
+        }
+        return checkFiles(paths, count, line.mode == RunMode::diff);
+    case RunMode::convert:
+        break;
+    }
+    return convertFiles(paths, count);
 }

@@ -67,20 +67,13 @@ void readSrcFile(const char* path)
         abortApp("readSrcFile(): can't open the source file.");
     srcContext.srcSize = measureSrcFile(file);
 
-    const int32_t capacity = srcContext.srcSize * 2;
-    bcForgetSpans();
-    srcContext.buffer =
-        capacity == 0 ? nullptr : static_cast<char*>(std::calloc(static_cast<size_t>(capacity), 1));
-    if (srcContext.buffer == nullptr)
-        abortApp("readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.", capacity);
-    srcContext.bufferSize = capacity;
-
+    allocTextBuffer(srcContext.srcSize, srcContext.srcSize * 2,
+                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
     const auto items = static_cast<size_t>(srcContext.srcSize);
     // More content than measured: the file grew, or its size wrapped past 32 bits.
     if (std::fread(srcContext.buffer, 1, items, file) != items || std::fgetc(file) != EOF)
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
     std::fclose(file);
-    bcRewind();
 }
 
 void writeModFile()
@@ -101,16 +94,32 @@ void writeModFile()
 
 void resetSrcContext()
 {
-    bcForgetSpans();
+    changeText();
     std::free(srcContext.buffer);
     srcContext = SrcContext{};
 }
 
-void growBuffer(int64_t neededSize, const char* failMessage)
+void allocTextBuffer(int32_t srcSize, int32_t capacity, Format failMessage)
+{
+    changeText();
+    srcContext.srcSize = srcSize;
+    srcContext.buffer =
+        capacity == 0 ? nullptr : static_cast<char*>(std::calloc(static_cast<size_t>(capacity), 1));
+    if (srcContext.buffer == nullptr)
+        abortApp(failMessage, capacity);
+    srcContext.bufferSize = capacity;
+    // The cursor at the start, no construct open, as a rewind leaves it.
+    srcContext.cursor = srcContext.buffer;
+    srcContext.langCons = LC_CODE;
+    srcContext.consStart = nullptr;
+    srcContext.consEnd = nullptr;
+}
+
+void growBuffer(int64_t neededSize, Format failMessage)
 {
     if (neededSize <= srcContext.bufferSize)
         return;
-    bcForgetSpans();
+    changeText();
     char* const base = srcContext.buffer;
     auto offsetOf = [base](const char* pointer) { return pointer == nullptr ? -1 : pointer - base; };
     const ptrdiff_t cursorAt = offsetOf(srcContext.cursor);

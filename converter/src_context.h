@@ -1,6 +1,8 @@
-// The one process-wide conversion record and the operations on it.
+// The one process-wide conversion record, and the operations of the room below every
+// other: loading and writing the text, its version, and the report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum LangCons : int32_t {
@@ -28,31 +30,63 @@ struct SrcContext {
 
 extern SrcContext srcContext;
 
-// converter/
+// The longest message format that the report fills.
+inline constexpr size_t kMaxFormatChars = 255;
+
+// A message format. Built from a constant, it is checked at compile time to fit the
+// report's limit; atRunTime() takes any text and leaves the limit to the report.
+class Format {
+public:
+    consteval Format(const char* text) : text_(text)
+    {
+        size_t length = 0;
+        while (text[length] != '\0')
+            ++length;
+        if (length > kMaxFormatChars)
+            throw "a message format is longer than the report can fill";
+    }
+
+    static constexpr Format atRunTime(const char* text) { return Format(text, 0); }
+
+    constexpr const char* text() const { return text_; }
+
+private:
+    constexpr Format(const char* text, int) : text_(text) {}
+
+    const char* text_;
+};
+
 void readSrcFile(const char* path);
 void writeModFile();
 void resetSrcContext();
-void bcRewind();
-int32_t bcGetLine();
-void growBuffer(int64_t neededSize, const char* failMessage);
-[[noreturn]] void abortApp(const char* format, ...);
+
+// Gives the record a zero-filled buffer of `capacity` bytes (or abortApp with failMessage,
+// filled with the capacity) for a text of srcSize bytes to come in its first bytes, the
+// cursor at its start. The loader's capacity is twice srcSize.
+void allocTextBuffer(int32_t srcSize, int32_t capacity, Format failMessage);
+// Grows the buffer to neededSize bytes, zero-filled, the cursor's places kept (or abortApp
+// with failMessage).
+void growBuffer(int64_t neededSize, Format failMessage);
+
+// The version of the text in the buffer. Whatever learns something of the text keeps
+// the version it learnt it at: changeText() bumps the version, so that every such
+// finding is stale at once. Everything that writes the text gets it from there.
+uint64_t textVersion();
+char* changeText();
+
+// The one failure path: the report, then exit status 1. While problems are collected,
+// it ends the file in progress instead of the run.
+[[noreturn]] void abortApp(Format format, ...);
+
+// Reports a broken rule at `place`, a character of the text: the cursor goes there
+// and abortApp reports it. While problems are collected it records the place and
+// the filled message instead, and returns.
+void reportAt(const char* place, Format format, ...);
+
+// The line of `place` in the text, counted from 1.
+int32_t lineOfPlace(const char* place);
 
 // Test seam: called by abortApp in place of ending the process.
 // A handler that returns still ends the process.
 using AbortHandler = void (*)();
 void setAbortHandler(AbortHandler handler);
-
-// lexer/
-void bcLocatePos();
-void checkNonPrintChars();
-void checkEscapedChars();
-void checkExcessSpaces();
-void checkDoubleQuotes();
-void checkSingleQuotes();
-void debugLangCons();
-// Empties the checks' log of constructs: called wherever the text may change.
-void bcForgetSpans();
-
-// rewrite/
-void convertLineComments();
-void wrapQuotedStrings();

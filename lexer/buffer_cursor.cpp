@@ -1,5 +1,18 @@
-// The buffer cursor: which construct the character under the cursor belongs to.
+// The buffer cursor's operations on the record.
 #include "buffer_cursor.h"
+
+void bcRewind()
+{
+    srcContext.cursor = srcContext.buffer;
+    srcContext.langCons = LC_CODE;
+    srcContext.consStart = nullptr;
+    srcContext.consEnd = nullptr;
+}
+
+int32_t bcGetLine()
+{
+    return lineOfPlace(srcContext.cursor);
+}
 
 void bcAbortInvalidPosition(BcState state)
 {

@@ -1,4 +1,7 @@
-// The buffer cursor, inline so that the checks' per-character loops pay no call.
+// The buffer cursor: the rules that tell which construct a character of the text belongs
+// to, written once. The cursor's operations step the record's cursor by them; the checks'
+// walks and the rewriting passes step states of their own by the same rules. Inline, so
+// that the per-character loops pay no call.
 #pragma once
 
 #include <array>
@@ -7,8 +10,13 @@
 
 #include "src_context.h"
 
-// The fields of the record that a pass moves. The loops keep them in locals and
-// store them back before any report, so that the report sees the cursor.
+void bcRewind();
+int32_t bcGetLine();
+void bcLocatePos();
+
+// The cursor's fields, as a walk keeps them. The checks' walks load them from the
+// record and store them back; a rewriting pass keeps a state of its own and leaves the
+// record's alone.
 struct BcState {
     char* cursor;
     int32_t langCons;
@@ -29,14 +37,16 @@ inline void bcStoreState(const BcState& state)
     srcContext.consEnd = state.consEnd;
 }
 
-// Stores the state, then reports a cursor that stands at or before the buffer
-// start, or on the first character of the open construct. The state is taken
-// by value so that the loops' copies never need an address.
+// Stores the state, then reports a cursor that stands at or before the buffer start, or
+// on the first character of the open construct. The state is taken by value so that
+// the loops' copies never need an address.
 [[noreturn]] void bcAbortInvalidPosition(BcState state);
 
-// The construct that c opens in plain code, given the character after it.
-// Branches, not tables: a walk that foresees the construct goes on looking for
-// its end without waiting for the character to be read.
+// The construct that c opens in plain code, given the character after it. Where line
+// comments are not known ("//" opens nothing), a slash opens only a block comment.
+// Branches, not tables: a walk that foresees the construct goes on looking for its end
+// without waiting for the character to be read.
+template <bool knowsLineComments = true>
 inline int32_t bcOpenedBy(unsigned char c, unsigned char next)
 {
     if (c == '"')
@@ -44,7 +54,7 @@ inline int32_t bcOpenedBy(unsigned char c, unsigned char next)
     if (c == '\'')
         return LC_SINGLE_QUOTED;
     if (c == '/') {
-        if (next == '/')
+        if (knowsLineComments && next == '/')
             return LC_LINE_COMMENT;
         if (next == '*')
             return LC_BLOCK_COMMENT;
@@ -52,23 +62,31 @@ inline int32_t bcOpenedBy(unsigned char c, unsigned char next)
     return LC_CODE;
 }
 
-// True when the quote under the cursor closes the literal that opened at
-// consStart: an even run of backslashes, zero included, stands right before it.
-inline bool bcQuoteCloses(const BcState& state)
+// True when a quote closes the literal that opened at `open`: an even run of
+// backslashes, zero included, stands right before it. Only backslashes after the
+// opening quote count.
+inline bool bcQuoteCloses(const char* open, const char* quote)
 {
-    const char* const quote = state.cursor;
     const char* p = quote - 1;
-    while (p > state.consStart && *p == '\\')
+    while (p > open && *p == '\\')
         --p;
     return (quote - 1 - p) % 2 == 0;
+}
+
+// True when a slash `fromOpen` characters after the opening slash of a block comment,
+// with `before` right before it, closes that comment. The asterisk of the opening "/*"
+// never closes it: "/*/" stays open.
+inline bool bcSlashClosesBlock(unsigned char before, ptrdiff_t fromOpen)
+{
+    return before == '*' && fromOpen >= 3;
 }
 
 // The closing character of each construct; a literal's is the quote that opened it.
 inline constexpr std::array<unsigned char, 5> kBcClosers = {'\0', '\n', '/', '"', '\''};
 
-// True when c, under the cursor and after consStart, closes the open construct.
-// Once c is the closing character, the kind is not branched on: it is as hard
-// to foresee as the construct that opened.
+// True when c, under the cursor and after consStart, closes the open construct. Once c
+// is the closing character, the kind is not branched on: it is as hard to foresee as the
+// construct that opened.
 inline bool bcCloses(const BcState& state, unsigned char c)
 {
     if (c != kBcClosers[static_cast<size_t>(state.langCons)])
@@ -76,14 +94,13 @@ inline bool bcCloses(const BcState& state, unsigned char c)
     const char* const at = state.cursor;
     const auto before = static_cast<unsigned char>(at[-1]);
     if ((state.langCons >= LC_DOUBLE_QUOTED) & (before == '\\')) [[unlikely]]
-        return bcQuoteCloses(state);
-    // The '*' of the opening "/*" never closes it: "/*/" stays open.
-    const bool blockStaysOpen = (before != '*') | (at - state.consStart < 3);
+        return bcQuoteCloses(state.consStart, at);
+    const bool blockStaysOpen = !bcSlashClosesBlock(before, at - state.consStart);
     return !((state.langCons == LC_BLOCK_COMMENT) & blockStaysOpen);
 }
 
-// The state on the character after the one that closed a construct, before
-// that character is looked at: plain code.
+// The state on the character after the one that closed a construct, before that
+// character is looked at: plain code.
 inline void bcLeaveConstruct(BcState& state)
 {
     state.consStart = nullptr;
@@ -91,7 +108,8 @@ inline void bcLeaveConstruct(BcState& state)
     state.langCons = LC_CODE;
 }
 
-// Classifies the character under the cursor: the body of bcLocatePos().
+// Classifies the character under the state's cursor: the body of bcLocatePos().
+template <bool knowsLineComments = true>
 [[gnu::always_inline]] inline void bcStep(BcState& state, const char* buffer)
 {
     char* const at = state.cursor;
@@ -107,7 +125,7 @@ inline void bcLeaveConstruct(BcState& state)
         bcLeaveConstruct(state);
     }
     // consEnd is null here: it is not written when a construct opens.
-    const int32_t opened = bcOpenedBy(c, static_cast<unsigned char>(at[1]));
+    const int32_t opened = bcOpenedBy<knowsLineComments>(c, static_cast<unsigned char>(at[1]));
     if (opened != LC_CODE) {
         state.consStart = at;
         state.langCons = opened;
@@ -117,10 +135,10 @@ inline void bcLeaveConstruct(BcState& state)
 // Bit s of a wake table's entry for c is set when c calls for a step in state s.
 using BcWakes = std::array<uint8_t, 256>;
 
-// The cursor's own: the characters that may open or close a construct in each
-// state. Any other character leaves the state as it is, provided the cursor
-// stands after consStart and the construct did not close on the character
-// before; a walk keeps both. The NUL sets every bit: it ends a walk.
+// The characters that may open or close a construct in each state. Any other character
+// leaves the state as it is, provided the cursor stands after consStart and the
+// construct did not close on the character before; a walk keeps both. The NUL sets
+// every bit: it ends a walk.
 inline constexpr BcWakes kBcWakes = [] {
     BcWakes wakes{};
     wakes['/'] = 1u << LC_CODE | 1u << LC_BLOCK_COMMENT;
@@ -131,7 +149,7 @@ inline constexpr BcWakes kBcWakes = [] {
     return wakes;
 }();
 
-// A pass that visits every character: steps the cursor on each, up to the NUL,
+// A pass that visits every character: steps the record's cursor on each, up to the NUL,
 // and leaves it there.
 template <typename Visit>
 inline void bcWalkEach(Visit&& visit)
@@ -147,12 +165,4 @@ inline void bcWalkEach(Visit&& visit)
         visit(static_cast<const BcState&>(state), c);
     }
     bcStoreState(state);
-}
-
-// Stores the state, then reports at its cursor.
-template <typename... Args>
-[[noreturn]] void bcReport(BcState state, const char* format, Args... args)
-{
-    bcStoreState(state);
-    abortApp(format, args...);
 }

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "buffer_cursor.h"
-#include "src_context.h"
+#include "checks.h"
 
 namespace {
 

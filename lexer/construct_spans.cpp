@@ -17,51 +17,57 @@ void bcGrowSpanLog()
     bcSpanLog.capacity = capacity;
 }
 
-void bcForgetSpans()
+void bcGrowIncludeLog()
+{
+    const size_t capacity = bcSpanLog.includeCapacity == 0 ? 64 : bcSpanLog.includeCapacity * 2;
+    auto* const grown =
+        static_cast<int32_t*>(std::realloc(bcSpanLog.includes, capacity * sizeof(int32_t)));
+    if (grown == nullptr)
+        abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
+    bcSpanLog.includes = grown;
+    bcSpanLog.includeCapacity = capacity;
+}
+
+void bcStartSpanLog()
 {
     bcSpanLog.count = 0;
-    bcSpanLog.buffer = nullptr;
+    bcSpanLog.includeCount = 0;
+    bcSpanLog.lineComments = 0;
     bcSpanLog.complete = false;
+    bcSpanLog.version = textVersion();
     bcSpanLog.walkEnd = 0;
 }
 
-void bcCompleteSpanLog()
+void bcCompleteSpanLog(const char* walkEnd)
 {
-    bcSpanLog.buffer = srcContext.buffer;
-    bcSpanLog.walkEnd = static_cast<int32_t>(srcContext.cursor - srcContext.buffer);
-    bcSpanLog.complete = true;
+    bcSpanLog.walkEnd = static_cast<int32_t>(walkEnd - srcContext.buffer);
+    bcSpanLog.complete = bcSpanLog.version == textVersion();
+}
+
+void bcCarrySpanLogOver()
+{
+    bcSpanLog.version = textVersion();
+}
+
+const BcSpanLog* bcLogOfText()
+{
+    return bcSpanLog.complete && bcSpanLog.version == textVersion() ? &bcSpanLog : nullptr;
 }
 
 const BcSpanLog& bcConstructSpans()
 {
     if (bcLogOfText() != nullptr)
         return bcSpanLog;
-    bcForgetSpans();
-    const char* const buffer = srcContext.buffer;
-    bcWalkBlocks(bcWatchNothing,
-                 [buffer](const BcState& state, unsigned char) { bcLogStep(state, buffer); });
-    bcCompleteSpanLog();
-    bcRewind();
-    return bcSpanLog;
-}
-
-void bcStoreStateIn(const BcSpan& span, char* at)
-{
+    bcStartSpanLog();
     char* const buffer = srcContext.buffer;
-    bcStoreState({at, span.kind, buffer + span.start, at - buffer == span.end ? at : nullptr});
-}
-
-void bcStoreCodeState(char* at)
-{
-    bcStoreState({at, LC_CODE, nullptr, nullptr});
-}
-
-void bcStoreWalkEnd(const BcSpanLog& log)
-{
-    char* const end = srcContext.buffer + log.walkEnd;
-    // The walk leaves a construct as soon as it closes.
-    if (log.count != 0 && log.spans[log.count - 1].end < 0)
-        bcStoreStateIn(log.spans[log.count - 1], end);
-    else
-        bcStoreCodeState(end);
+    BcState state{buffer, LC_CODE, nullptr, nullptr};
+    const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
+    BcWalk<true, kBcLoggedWatch>::over(
+        state, buffer, size,
+        [](const auto& block) {
+            return BcStateMasks{block.template of<kBcLoggedWatch>(), 0, 0, 0, 0};
+        },
+        [buffer](const BcState& at, unsigned char c) { bcLogVisit(at, c, buffer); });
+    bcCompleteSpanLog(state.cursor);
+    return bcSpanLog;
 }

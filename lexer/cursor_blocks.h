@@ -1,165 +1,62 @@
-// The checks' walks: 64 characters at a time, stepping the cursor on every
-// character that may open or close a construct in the state at hand.
+// Walks over the text 64 characters at a time, stepping a cursor's state on every
+// character that may open or close a construct in the state at hand, and on the
+// characters that the walk's own rules watch.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
-#include "cpu_features.h"
-#if defined(QUILLET_SSE2)
-#include <emmintrin.h>
-#endif
+#include "block_reader.h"
 #include "buffer_cursor.h"
-#if defined(QUILLET_AVX2)
-#include <immintrin.h>
-#endif
 
-inline constexpr size_t kBcBlockChars = 64;
 inline constexpr size_t kBcStates = 5;
-
-// Bit i of a mask is set when character i of the block is that character.
-struct BcBlock {
-    uint64_t nul, slash, doubleQuote, singleQuote, lineFeed, backslash, space, tab;
-};
 
 // One mask per construct state.
 using BcStateMasks = std::array<uint64_t, kBcStates>;
 
-#if defined(QUILLET_SSE2)
-inline uint64_t bcMaskOf(const __m128i (&bytes)[4], char c)
-{
-    const __m128i wanted = _mm_set1_epi8(c);
-    uint64_t mask = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        const __m128i hits = _mm_cmpeq_epi8(bytes[i], wanted);
-        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * i);
-    }
-    return mask;
-}
+// The characters that wake the cursor: the first entries of every walk's blocks.
+inline constexpr ByteRange kBcWakers[] = {byteIs('\0'), byteIs('/'), byteIs('"'), byteIs('\''),
+                                          byteIs('\n')};
 
-// The masks of the 64 characters at `at`, all of which must be readable. A
-// pass's unused masks cost nothing: the compiler drops them.
-inline BcBlock bcReadBlock(const char* at)
-{
-    __m128i bytes[4];
-    for (size_t i = 0; i < 4; ++i)
-        bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-    return {bcMaskOf(bytes, '\0'), bcMaskOf(bytes, '/'),  bcMaskOf(bytes, '"'),
-            bcMaskOf(bytes, '\''), bcMaskOf(bytes, '\n'), bcMaskOf(bytes, '\\'),
-            bcMaskOf(bytes, ' '),  bcMaskOf(bytes, '\t')};
-}
-#else
-inline uint64_t bcMaskOf(const char* at, char c)
-{
-    uint64_t mask = 0;
-    for (size_t i = 0; i < kBcBlockChars; ++i)
-        mask |= static_cast<uint64_t>(at[i] == c) << i;
-    return mask;
-}
-
-inline BcBlock bcReadBlock(const char* at)
-{
-    return {bcMaskOf(at, '\0'), bcMaskOf(at, '/'),  bcMaskOf(at, '"'),
-            bcMaskOf(at, '\''), bcMaskOf(at, '\n'), bcMaskOf(at, '\\'),
-            bcMaskOf(at, ' '),  bcMaskOf(at, '\t')};
-}
-#endif
-
-#if defined(QUILLET_AVX2)
-__attribute__((target("avx2"))) inline uint64_t bcMaskOfWide(const __m256i (&bytes)[2], char c)
-{
-    const __m256i wanted = _mm256_set1_epi8(c);
-    const __m256i lowHits = _mm256_cmpeq_epi8(bytes[0], wanted);
-    const __m256i highHits = _mm256_cmpeq_epi8(bytes[1], wanted);
-    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(lowHits));
-    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(highHits));
-    return low | static_cast<uint64_t>(high) << 32;
-}
-
-// bcReadBlock with 32 characters to a comparison.
-__attribute__((target("avx2"))) inline BcBlock bcReadBlockWide(const char* at)
-{
-    const __m256i bytes[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
-                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32))};
-    return {bcMaskOfWide(bytes, '\0'), bcMaskOfWide(bytes, '/'),  bcMaskOfWide(bytes, '"'),
-            bcMaskOfWide(bytes, '\''), bcMaskOfWide(bytes, '\n'), bcMaskOfWide(bytes, '\\'),
-            bcMaskOfWide(bytes, ' '),  bcMaskOfWide(bytes, '\t')};
-}
-#endif
-
-// The characters that wake the cursor, as BcBlock holds them.
-inline constexpr unsigned char kBcWakingChars[] = {'\0', '/', '"', '\'', '\n'};
-
-inline constexpr bool bcWakingCharsComplete = [] {
+inline constexpr bool bcWakersComplete = [] {
     for (size_t c = 0; c < 256; ++c) {
         bool listed = false;
-        for (const unsigned char waking : kBcWakingChars)
-            listed = listed || waking == c;
+        for (const ByteRange waker : kBcWakers)
+            listed = listed || waker.lo == c;
         if (kBcWakes[c] != 0 && !listed)
             return false;
     }
     return true;
 }();
-static_assert(bcWakingCharsComplete, "every character in kBcWakes needs its mask in a block");
+static_assert(bcWakersComplete, "every character in kBcWakes needs its entry in a block");
 
-// The cursor's wakes in each state, from kBcWakes and the block's masks.
-inline BcStateMasks bcCursorWakes(const BcBlock& block)
+// A walk's block: the wakers, then the characters the walk watches.
+template <ByteRange... Watched>
+using BcBlock = Block<kBcWakers[0], kBcWakers[1], kBcWakers[2], kBcWakers[3], kBcWakers[4],
+                      Watched...>;
+
+// The cursor's wakes in each state, from kBcWakes and the wakers' masks.
+template <typename AnyBlock>
+inline BcStateMasks bcCursorWakes(const AnyBlock& block)
 {
-    const uint64_t masks[] = {block.nul, block.slash, block.doubleQuote, block.singleQuote,
-                              block.lineFeed};
     BcStateMasks wakes{};
-    for (size_t i = 0; i < std::size(kBcWakingChars); ++i)
+    for (size_t i = 0; i < std::size(kBcWakers); ++i)
         for (size_t state = 0; state < kBcStates; ++state)
-            if ((kBcWakes[kBcWakingChars[i]] >> state & 1) != 0)
-                wakes[state] |= masks[i];
+            if ((kBcWakes[kBcWakers[i].lo] >> state & 1) != 0)
+                wakes[state] |= block.masks[i];
     return wakes;
 }
 
-template <bool wide>
-[[gnu::always_inline]] inline BcBlock bcReadBlockAs(const char* at)
-{
-#if defined(QUILLET_AVX2)
-    if constexpr (wide)
-        return bcReadBlockWide(at);
-#endif
-    return bcReadBlock(at);
-}
-
-// The mask of a block's first `chars` characters, all 64 included.
-inline uint64_t bcFirstChars(size_t chars)
-{
-    return chars >= kBcBlockChars ? ~uint64_t{0} : (uint64_t{1} << chars) - 1;
-}
-
-// The block at `start`: read in place, or copied with NULs after the buffer's end.
-template <bool wide>
-[[gnu::always_inline]] inline BcBlock bcBlockAt(const char* buffer, size_t start, size_t size)
-{
-    if (size - start >= kBcBlockChars)
-        return bcReadBlockAs<wide>(buffer + start);
-    alignas(32) char tail[kBcBlockChars] = {};
-    if (size != start)
-        std::memcpy(tail, buffer + start, size - start);
-    return bcReadBlockAs<wide>(tail);
-}
-
-// A pass in the driving order: rewinds, then classifies each character up to
-// the NUL. Characters that cannot wake the cursor in its state leave it as it
-// is and are passed over. watch(block) gives, per state, the characters the
-// pass's rules look at besides. visit(state, c) is called with the cursor on
-// each character that is stepped on or watched. The state is stored back at
-// the end, not rewound; visit stores it itself before a report.
-// The walk at c, a character that wakes the cursor or the pass in state
-// `kind`: steps on it unless only the pass watches it, and visits it; false at
-// the end of the text. Each state has its own copy, in which the step knows
-// the state it starts from. When c closes a construct, the state moves on to
-// the next character at once: its step would leave the construct and then
-// classify it as plain code, which the walk does when it wakes there.
-template <int32_t kind, typename Visit>
+// The walk at c, a character that wakes the cursor or the walk in state `kind`: steps on
+// it unless only the walk watches it, and visits it; false at the end of the text. Each
+// state has its own copy, in which the step knows the state it starts from. When c
+// closes a construct, the state moves on to the next character at once: its step would
+// leave the construct and then classify it as plain code, which the walk does when it
+// wakes there.
+template <int32_t kind, bool knowsLineComments, typename Visit>
 [[gnu::always_inline]] inline bool bcWakeIn(BcState& state, const char* buffer, unsigned char c,
                                             Visit& visit)
 {
@@ -171,138 +68,154 @@ template <int32_t kind, typename Visit>
     }
     if (c == '\0')
         return false;
-    bcStep(state, buffer);
+    bcStep<knowsLineComments>(state, buffer);
     visit(std::as_const(state), c);
     if (state.consEnd != nullptr)
         bcLeaveConstruct(state);
     return true;
 }
 
-template <bool wide, typename Watch, typename Visit>
-[[gnu::always_inline]] inline void bcWalkBlocksAs(Watch& watch, Visit& visit)
+// The walk over the `size` bytes at `buffer`, from state.cursor, which must stand at
+// the buffer's start with no construct open: it ends at the first NUL, or at the
+// buffer's end, with the state left there. watch(block) gives, per state, the
+// characters the walk looks at besides the cursor's; visit(state, c) is called with the
+// state's cursor on each character that is stepped on or watched. Characters that wake
+// neither are passed over: they cannot change the state.
+template <bool knowsLineComments, ByteRange... Watched>
+struct BcWalk {
+    template <typename Watch, typename Visit>
+    struct Body {
+        BcState& state;
+        char* buffer;
+        size_t size;
+        Watch& watch;
+        Visit& visit;
+
+        template <bool wide>
+        [[gnu::always_inline]] void run()
+        {
+            // A block ends the walk when it holds the NUL, so each one starts inside the buffer.
+            for (size_t start = 0;; start += kBlockChars) {
+                const auto block = readBlockAt<wide, kBcWakers[0], kBcWakers[1], kBcWakers[2],
+                                               kBcWakers[3], kBcWakers[4], Watched...>(buffer,
+                                                                                       start, size);
+                BcStateMasks wakes = bcCursorWakes(block);
+                const BcStateMasks watched = watch(block);
+                const size_t blockChars = std::min(kBlockChars, size - start);
+                // A copy's padding is no text.
+                const uint64_t inBuffer = firstChars(blockChars);
+                for (size_t i = 0; i < kBcStates; ++i)
+                    wakes[i] = (wakes[i] | watched[i]) & inBuffer;
+                char* const blockStart = buffer + start;
+                if (!walkBlock(wakes, blockStart))
+                    return;
+                if (blockChars != kBlockChars) [[unlikely]] {
+                    // No NUL in the buffer: the walk stops at its end.
+                    state.cursor = buffer + size;
+                    return;
+                }
+                state.cursor = std::max(state.cursor, blockStart + kBlockChars);
+            }
+        }
+
+        // Wakes on each character of the block that wakes the state at hand; false at the
+        // end of the text.
+        [[gnu::always_inline]] bool walkBlock(const BcStateMasks& wakes, char* blockStart)
+        {
+            for (;;) {
+                // A step may leave the cursor past the block.
+                const auto offset = static_cast<size_t>(state.cursor - blockStart);
+                const uint64_t ahead =
+                    offset < kBlockChars ? wakes[static_cast<size_t>(state.langCons)] >> offset : 0;
+                if (ahead == 0)
+                    return true;
+                state.cursor += __builtin_ctzll(ahead);
+                const auto c = static_cast<unsigned char>(*state.cursor);
+                bool goesOn = false;
+                switch (state.langCons) {
+                case LC_CODE:
+                    goesOn = bcWakeIn<LC_CODE, knowsLineComments>(state, buffer, c, visit);
+                    break;
+                case LC_LINE_COMMENT:
+                    goesOn = bcWakeIn<LC_LINE_COMMENT, knowsLineComments>(state, buffer, c, visit);
+                    break;
+                case LC_BLOCK_COMMENT:
+                    goesOn = bcWakeIn<LC_BLOCK_COMMENT, knowsLineComments>(state, buffer, c, visit);
+                    break;
+                case LC_DOUBLE_QUOTED:
+                    goesOn = bcWakeIn<LC_DOUBLE_QUOTED, knowsLineComments>(state, buffer, c, visit);
+                    break;
+                default:
+                    goesOn = bcWakeIn<LC_SINGLE_QUOTED, knowsLineComments>(state, buffer, c, visit);
+                    break;
+                }
+                if (!goesOn)
+                    return false;
+                ++state.cursor;
+            }
+        }
+    };
+
+    template <typename Watch, typename Visit>
+    static void over(BcState& state, char* buffer, size_t size, Watch&& watch, Visit&& visit)
+    {
+        Body<Watch, Visit> body{state, buffer, size, watch, visit};
+        withBlocks(body);
+    }
+};
+
+// A pass of the checks in the driving order, over the record: rewinds, walks the whole
+// buffer, and stores the state where the walk ended (it does not rewind; visit stores the
+// state itself when it needs the record's cursor).
+template <ByteRange... Watched, typename Watch, typename Visit>
+inline void bcWalkBlocks(Watch&& watch, Visit&& visit)
 {
     bcRewind();
     BcState state = bcLoadState();
-    char* const buffer = srcContext.buffer;
     const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
-    // A block ends the walk when it holds the NUL, so each one starts inside the buffer.
-    for (size_t start = 0;; start += kBcBlockChars) {
-        const BcBlock block = bcBlockAt<wide>(buffer, start, size);
-        BcStateMasks wakes = bcCursorWakes(block);
-        const BcStateMasks watched = watch(std::as_const(block));
-        const size_t blockChars = std::min(kBcBlockChars, size - start);
-        // A copy's padding is no text.
-        const uint64_t inBuffer = bcFirstChars(blockChars);
-        for (size_t i = 0; i < kBcStates; ++i)
-            wakes[i] = (wakes[i] | watched[i]) & inBuffer;
-        char* const blockStart = buffer + start;
-        for (;;) {
-            // A step may leave the cursor past the block.
-            const auto offset = static_cast<size_t>(state.cursor - blockStart);
-            const uint64_t ahead =
-                offset < kBcBlockChars ? wakes[static_cast<size_t>(state.langCons)] >> offset : 0;
-            if (ahead == 0)
-                break;
-            state.cursor += __builtin_ctzll(ahead);
-            const auto c = static_cast<unsigned char>(*state.cursor);
-            bool goesOn = false;
-            switch (state.langCons) {
-            case LC_CODE:
-                goesOn = bcWakeIn<LC_CODE>(state, buffer, c, visit);
-                break;
-            case LC_LINE_COMMENT:
-                goesOn = bcWakeIn<LC_LINE_COMMENT>(state, buffer, c, visit);
-                break;
-            case LC_BLOCK_COMMENT:
-                goesOn = bcWakeIn<LC_BLOCK_COMMENT>(state, buffer, c, visit);
-                break;
-            case LC_DOUBLE_QUOTED:
-                goesOn = bcWakeIn<LC_DOUBLE_QUOTED>(state, buffer, c, visit);
-                break;
-            default:
-                goesOn = bcWakeIn<LC_SINGLE_QUOTED>(state, buffer, c, visit);
-                break;
-            }
-            if (!goesOn) {
-                bcStoreState(state);
-                return;
-            }
-            ++state.cursor;
-        }
-        if (blockChars != kBcBlockChars) [[unlikely]] {
-            // No NUL in the buffer: the walk stops at its end.
-            state.cursor = buffer + size;
-            bcStoreState(state);
-            return;
-        }
-        state.cursor = std::max(state.cursor, blockStart + kBcBlockChars);
-    }
-}
-
-#if defined(QUILLET_AVX2)
-template <typename Watch, typename Visit>
-__attribute__((target("avx2,bmi,bmi2"))) void bcWalkBlocksWide(Watch& watch, Visit& visit)
-{
-    bcWalkBlocksAs<true>(watch, visit);
-}
-#endif
-
-// The walk of bcWalkBlocksAs, with AVX2 where the processor has it.
-template <typename Watch, typename Visit>
-inline void bcWalkBlocks(Watch&& watch, Visit&& visit)
-{
-#if defined(QUILLET_AVX2)
-    if (cpuHasAvx2()) {
-        bcWalkBlocksWide(watch, visit);
-        return;
-    }
-#endif
-    bcWalkBlocksAs<false>(watch, visit);
-}
-
-// Calls visit(block, start, inText) on each block from the buffer's start up to
-// the one that holds the NUL; inText marks its characters before the NUL.
-template <bool wide, typename Visit>
-[[gnu::always_inline]] inline void bcEachBlockAs(Visit& visit)
-{
-    const char* const buffer = srcContext.buffer;
-    const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
-    for (size_t start = 0;; start += kBcBlockChars) {
-        const BcBlock block = bcBlockAt<wide>(buffer, start, size);
-        const size_t blockChars = std::min(kBcBlockChars, size - start);
-        uint64_t inText = bcFirstChars(blockChars);
-        const uint64_t nuls = block.nul & inText;
-        if (nuls != 0)
-            inText &= (nuls & -nuls) - 1;
-        visit(std::as_const(block), start, inText);
-        if (nuls != 0 || blockChars != kBcBlockChars)
-            return;
-    }
-}
-
-#if defined(QUILLET_AVX2)
-template <typename Visit>
-__attribute__((target("avx2,bmi,bmi2"))) void bcEachBlockWide(Visit& visit)
-{
-    bcEachBlockAs<true>(visit);
-}
-#endif
-
-// bcEachBlockAs, with AVX2 where the processor has it.
-template <typename Visit>
-inline void bcEachBlock(Visit&& visit)
-{
-#if defined(QUILLET_AVX2)
-    if (cpuHasAvx2()) {
-        bcEachBlockWide(visit);
-        return;
-    }
-#endif
-    bcEachBlockAs<false>(visit);
+    BcWalk<true, Watched...>::over(state, srcContext.buffer, size, watch, visit);
+    bcStoreState(state);
 }
 
 // No characters watched besides the cursor's.
-inline BcStateMasks bcWatchNothing(const BcBlock&)
+template <typename AnyBlock>
+inline BcStateMasks bcWatchNothing(const AnyBlock&)
 {
     return {};
 }
+
+// Calls visit(block, start, inText) on each block of the `size` bytes at `buffer`, up to
+// the one that holds the first NUL where the text ends there; inText marks the block's
+// characters of the text. The block's first entry is the NUL.
+template <bool endsAtNul, ByteRange... Entries>
+struct BcEachBlock {
+    template <typename Visit>
+    struct Body {
+        const char* buffer;
+        size_t size;
+        Visit& visit;
+
+        template <bool wide>
+        [[gnu::always_inline]] void run()
+        {
+            for (size_t start = 0;; start += kBlockChars) {
+                const auto block = readBlockAt<wide, byteIs('\0'), Entries...>(buffer, start, size);
+                const size_t blockChars = std::min(kBlockChars, size - start);
+                uint64_t inText = firstChars(blockChars);
+                const uint64_t nuls = endsAtNul ? block.masks[0] & inText : 0;
+                if (nuls != 0)
+                    inText &= (nuls & -nuls) - 1;
+                visit(block, start, inText);
+                if (nuls != 0 || start + kBlockChars >= size)
+                    return;
+            }
+        }
+    };
+
+    template <typename Visit>
+    static void over(const char* buffer, size_t size, Visit&& visit)
+    {
+        Body<Visit> body{buffer, size, visit};
+        withBlocks(body);
+    }
+};

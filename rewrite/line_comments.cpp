@@ -1,76 +1,86 @@
 // The line comment pass: every "//" comment in code becomes a block comment, and runs of
-// equally indented comment-only lines become one block comment.
+// equally indented comment-only lines become one block comment. The comments are the
+// cursor's: those that the checks logged, or that a walk of the pass's own finds.
+#include <cstring>
+
+#include "block_reader.h"
 #include "construct_spans.h"
 #include "rewrite_edits.h"
-#include "rewrite_scan.h"
-#include "src_context.h"
+#include "rewrite_passes.h"
 
 namespace {
 
 using namespace rewrite;
 
-constexpr const char* kEarlyEndMessage =
+constexpr Format kEarlyEndMessage =
     "convertLineComments(): There is a line comment whose text would end its block comment "
     "early. A line comment may not hold \"*/\", and a line continuing a comment block may not "
     "start with three slashes.";
-constexpr const char* kSpliceMessage =
+constexpr Format kSpliceMessage =
     "convertLineComments(): There is a line comment ending with a backslash, which splices the "
     "next line into the comment. As a block comment it would bring that line to life.";
-constexpr const char* kNoRoomMessage =
+constexpr Format kNoRoomMessage =
     "convertLineComments(): can't allocate dynamic memory for the converted text.";
 
-// What the scan needs of a comment's tail: where its line ends, whether the tail is blank,
-// and whether "*/" stands in it.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// What the pass needs of a comment's tail: where its line ends, whether the tail is blank,
+// and whether an asterisk stands in it.
 struct Tail {
     const char* lineEnd;
     bool blank;
-    bool holdsClose;
+    bool star;
 };
 
-// The first line feed or NUL at or after p, where `end` holds a NUL; whether an asterisk
-// comes before it is noted.
-const char* findLineEnd(const char* p, const char* end, bool& starBefore)
+// Reads the tail that begins at `tail`, up to its line end: a line feed, or the terminator,
+// which `end` holds or follows. Most tails are shorter than a block.
+Tail readTail(const char* tail, const char* end)
 {
-#if defined(QUILLET_SSE2)
-    while (end - p >= 64) {
-        uint64_t feeds = 0;
-        uint64_t stars = 0;
-        for (size_t at = 0; at < 64; at += 16) {
-            const __m128i chunk = loadChunk(p + at);
-            feeds |= uint64_t{bitsOf(chunk, '\n') | bitsOf(chunk, '\0')} << at;
-            stars |= uint64_t{bitsOf(chunk, '*')} << at;
-        }
-        const uint64_t ahead = (feeds & (0 - feeds)) - 1;  // all ones when there is no feed
-        starBefore = starBefore || (stars & ahead) != 0;
-        if (feeds != 0)
-            return p + __builtin_ctzll(feeds);
-        p += 64;
+    const char* p = tail;
+    bool blank = true;
+    bool star = false;
+    for (; end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
+        const auto block = readBlock<false, byteIs('\n'), byteIs('\0'), byteIs('*'), byteIs(' '),
+                                     byteIs('\t')>(p);
+        const uint64_t stops = block.of<byteIs('\n')>() | block.of<byteIs('\0')>();
+        const uint64_t before = stops == 0 ? ~uint64_t{0} : (stops & (0 - stops)) - 1;
+        star = star || (block.of<byteIs('*')>() & before) != 0;
+        blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & before) == 0;
+        if (stops != 0)
+            return {p + __builtin_ctzll(stops), blank, star};
     }
-#endif
-    for (; *p != '\n' && *p != '\0'; ++p)
-        starBefore = starBefore || *p == '*';
-    return p;
+    for (; *p != '\n' && *p != '\0'; ++p) {
+        star = star || *p == '*';
+        blank = blank && isBlank(*p);
+    }
+    return {p, blank, star};
 }
 
-// Whether "*/" stands in the characters from `from` up to `to`.
-bool holdsCommentClose(const char* from, const char* to)
+// Whether the tail would close the block comment that opened at `blockOpen`, once the
+// slashes before it are replaced by a pair that ends in an asterisk: by the cursor's rule
+// for the end of a block comment.
+bool endsBlockEarly(const char* blockOpen, const char* tail, const Tail& facts)
 {
-    for (const char* p = from + 1; p < to; ++p)
-        if (p[-1] == '*' && p[0] == '/')
+    if (!facts.star && (tail == facts.lineEnd || *tail != '/'))
+        return false;
+    for (const char* p = tail; p < facts.lineEnd; ++p) {
+        const auto before = static_cast<unsigned char>(p == tail ? '*' : p[-1]);
+        if (*p == '/' && bcSlashClosesBlock(before, p - blockOpen))
             return true;
+    }
     return false;
 }
 
-// Reads the tail that begins at `from`, up to its line end: a line feed, or the terminator.
-// Most tails are shorter than 64 characters, hold no asterisk and begin with no blanks.
-Tail readTail(const char* from, const char* end)
+// Whether the tail ends with a backslash, spelt as one or as the trigraph "??/": the
+// compiler splices the next line into the comment.
+bool endsWithSplice(const char* tail, const char* lineEnd)
 {
-    bool star = false;
-    const char* lineEnd = findLineEnd(from, end, star);
-    const char* p = from;
-    while (p < lineEnd && isBlank(*p))
-        ++p;
-    return {lineEnd, p == lineEnd, star && holdsCommentClose(from, lineEnd)};
+    const auto length = static_cast<size_t>(lineEnd - tail);
+    return (length >= 1 && lineEnd[-1] == '\\') ||
+           (length >= 3 && std::memcmp(lineEnd - 3, "\?\?/", 3) == 0);
 }
 
 // Whether the line at next begins with the indentation of `indent` characters at indentFrom,
@@ -86,16 +96,24 @@ bool continuesGroup(const char* next, const char* indentFrom, size_t indent, con
     return next[indent] == '/' && next[indent + 1] == '/';
 }
 
-// Converts the line comment whose first slash is at slash; returns where the scan goes on.
-// Its line and the start of the next are read before anything of it is replaced. Kept out
-// of the scan's loop, so that the loop keeps its state in registers.
+// The scan's state between comments: whether a group is open, and where it opened; and
+// whether a comment was refused.
+struct Group {
+    bool open;
+    const char* firstSlash;
+    bool refused;
+};
+
+// Converts the line comment whose first slash is at slash. Its line and the start of the
+// next are read before anything of it is replaced.
 template <typename Sink>
-[[gnu::noinline]] const char* convertComment(const char* text, const char* end,
-                                             const char* slash, bool& groupOpen, Sink& sink)
+void convertComment(const char* text, const char* end, const char* slash, Group& group,
+                    Sink& sink)
 {
     const char* tail = slash + 2;
     const Tail facts = readTail(tail, end);
     const char* lineEnd = facts.lineEnd;
+    const bool blankTail = facts.blank;
 
     const char* indentFrom = slash;
     while (indentFrom > text && isBlank(indentFrom[-1]))
@@ -106,15 +124,19 @@ template <typename Sink>
     const bool lastLine = *lineEnd == '\0';
     const bool groupEnds = !standsAlone || lastLine ||
                            !continuesGroup(lineEnd + 1, indentFrom, indent, end);
-    const bool blankTail = facts.blank;
+    if (!group.open)
+        group.firstSlash = slash;
 
-    // A later line's " *" followed by a slash reads " */".
-    if (facts.holdsClose || (groupOpen && *tail == '/'))
+    if (endsBlockEarly(group.firstSlash, tail, facts)) {
+        group.refused = true;
         sink.refuse(slash, kEarlyEndMessage);
-    if (groupEnds && !lastLine && lineEnd > tail && lineEnd[-1] == '\\')
+    }
+    if (groupEnds && !lastLine && endsWithSplice(tail, lineEnd)) {
+        group.refused = true;
         sink.refuse(slash, kSpliceMessage);
+    }
 
-    if (!groupOpen)
+    if (!group.open)
         sink.replace(slash, Edit::openBlock);
     else if (groupEnds && blankTail)
         sink.replace(slash, Edit::closeBlock);
@@ -122,84 +144,70 @@ template <typename Sink>
         sink.replace(slash, Edit::continueBlock);
 
     if (!groupEnds) {
-        groupOpen = true;
-        return lineEnd + 1;
+        group.open = true;
+        return;
     }
-    if (!groupOpen || !blankTail)
+    if (!group.open || !blankTail)
         sink.replace(lineEnd, Edit::endBlock);
-    groupOpen = false;
-    return lineEnd;
+    group.open = false;
 }
 
-// The one action of the scan: a line comment begins at the stop.
-constexpr unsigned kLineComment = 1;
-
-constexpr unsigned nextStep(unsigned state, unsigned stop)
+// Brings the log of the text before the conversion up to date with it: each group of line
+// comments is now one block comment, which ends at the " */" put after its last tail or at
+// the "*/" that took the place of its last slashes; what follows a " */" stands three places
+// further on. The converted text tells each comment's part: the pair at its place ("/*"
+// opens a group, "*/" closes it), and what stands where its line ended (its line feed, or
+// the terminator, unless a " */" came first).
+void carrySpansOver(const char* text)
 {
-    if (state != kCode)
-        return stepInside(state, stop, 0);
-    if (kindOf(stop) == kSlash && (stop & kBeforeSlash) != 0)
-        return kCode + kLineComment;
-    return stepInCode(stop, 0);
-}
-
-constexpr StopMachine kMachine = makeStopMachine(nextStep);
-
-// Returns the length of the text: it ends at its first NUL, at `end` at the latest.
-template <typename Sink>
-size_t scanLineComments(const char* text, const char* end, Sink& sink)
-{
-    StopList<'/', '"', '\''> stops(text, end);
-    unsigned state = kCode;
-    bool groupOpen = false;
-    ptrdiff_t before = -1;
-    size_t from = 0;
-    while (stops.fill(from)) {
-        from = stops.end();
-        for (size_t k = 0; k < stops.count(); ++k) {
-            const size_t at = stops.at(k);
-            const unsigned step = kMachine.step(state, stops.classify(at, before));
-            before = static_cast<ptrdiff_t>(at);
-            state = step & ~7u;
-            if ((step & 7u) != kLineComment)
-                continue;
-            // The scan goes on in code, after the comment.
-            const auto resume =
-                static_cast<size_t>(convertComment(text, end, text + at, groupOpen, sink) - text);
-            before = static_cast<ptrdiff_t>(resume) - 1;
-            if (!stops.skipBelow(k, resume)) {
-                from = resume;
-                break;
-            }
+    BcSpanLog& log = bcSpanLog;
+    int32_t shift = 0;
+    size_t kept = 0;
+    size_t include = 0;
+    for (size_t i = 0; i < log.count; ++i) {
+        const BcSpan span = log.spans[i];
+        for (; include < log.includeCount && log.includes[include] < span.start; ++include)
+            log.includes[include] += shift;
+        if (span.kind != LC_LINE_COMMENT) {
+            log.spans[kept++] = {span.kind, span.start + shift, span.end < 0 ? -1 : span.end + shift};
+            continue;
+        }
+        const int32_t at = span.start + shift;
+        if (text[at] == '/')
+            log.spans[kept++] = {LC_BLOCK_COMMENT, at, -1};
+        const int32_t lineEnd = (span.end < 0 ? log.walkEnd : span.end) + shift;
+        if (text[at] == '*') {
+            log.spans[kept - 1].end = at + 1;
+        } else if (text[lineEnd] != '\n' && text[lineEnd] != '\0') {
+            log.spans[kept - 1].end = lineEnd + 2;
+            shift += 3;
         }
     }
-    return stops.length();
-}
-
-// scanLineComments for a text whose constructs the checks logged: its line comments are
-// known, in order, and the text ends where their walk stopped.
-template <typename Sink>
-size_t convertLoggedComments(const char* text, const char* end, const BcSpanLog& logged,
-                             Sink& sink)
-{
-    bool groupOpen = false;
-    bcEachSpanOf(logged, LC_LINE_COMMENT, [&](const BcSpan& span) {
-        convertComment(text, end, text + span.start, groupOpen, sink);
-    });
-    return static_cast<size_t>(logged.walkEnd);
+    for (; include < log.includeCount; ++include)
+        log.includes[include] += shift;
+    log.count = kept;
+    log.lineComments = 0;
+    log.walkEnd += shift;
+    bcCarrySpanLogOver();
 }
 
 }  // namespace
 
 void convertLineComments()
 {
-    // A copy: the log is forgotten once the text starts to change, but its spans stay.
-    const BcSpanLog* const log = bcLogOfText();
-    const BcSpanLog logged = log != nullptr ? *log : BcSpanLog{};
+    const BcSpanLog& spans = bcConstructSpans();
+    const uint64_t version = textVersion();
+    bool refused = false;
     rewriteText(
-        [log, &logged](const char* text, const char* end, auto& sink) {
-            return log != nullptr ? convertLoggedComments(text, end, logged, sink)
-                                  : scanLineComments(text, end, sink);
+        [&spans, &refused](const char* text, const char* end, auto& sink) {
+            Group group{false, nullptr, false};
+            bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
+                convertComment(text, end, text + span.start, group, sink);
+            });
+            refused = refused || group.refused;
+            return static_cast<size_t>(spans.walkEnd);
         },
         kNoRoomMessage);
+    if (textVersion() != version && !refused)
+        carrySpansOver(srcContext.buffer);
 }

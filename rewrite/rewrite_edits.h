@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rewrite_scan.h"
 #include "src_context.h"
 
 namespace rewrite {
@@ -109,6 +108,12 @@ public:
     {
     }
 
+    // A report that ends the run leaves the log; the buffer above the text is zeroed again.
+    ~EditLog() { clear(); }
+
+    EditLog(const EditLog&) = delete;
+    EditLog& operator=(const EditLog&) = delete;
+
     void replace(const char* at, Edit edit)
     {
         growth_ += static_cast<int64_t>(growthOf(edit));
@@ -142,13 +147,9 @@ public:
         edits_ += static_cast<int64_t>(2 * count);
     }
 
-    // The scan reads the buffer itself, so at points into it; the text is still unchanged.
-    [[noreturn]] void refuse(const char* at, const char* message)
-    {
-        clear();
-        srcContext.cursor = const_cast<char*>(at);
-        abortApp(message);
-    }
+    // A text the pass will not convert: the scan reads the buffer itself, so at points into
+    // it, and the text is still unchanged.
+    void refuse(const char* at, Format message) { reportAt(at, message); }
 
     int64_t growth() const { return growth_; }
     int64_t edits() const { return edits_; }
@@ -214,27 +215,20 @@ private:
     // whole chunk at a time, the last chunk reaching below the run's start: it reads text
     // that lies in the buffer (from is a chunk or more), and with a shift of a chunk or more
     // it writes only above the run's start, at places that the edits and runs below fill.
+    // Each chunk goes through a copy of its own, which compilers keep in vector registers.
     static void moveUp(char* text, size_t from, size_t count, size_t shift)
     {
-#if defined(QUILLET_SSE2)
         constexpr size_t kChunk = 64;
         if (shift >= kChunk && from >= kChunk && count <= 8 * kChunk) {
             const char* source = text + from + count;
             do {
                 source -= kChunk;
-                const __m128i a = loadChunk(source);
-                const __m128i b = loadChunk(source + 16);
-                const __m128i c = loadChunk(source + 32);
-                const __m128i d = loadChunk(source + 48);
-                char* const to = text + (source - text) + shift;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), c);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), d);
+                char chunk[kChunk];
+                std::memcpy(chunk, source, kChunk);
+                std::memcpy(text + (source - text) + shift, chunk, kChunk);
             } while (source > text + from);
             return;
         }
-#endif
         std::memmove(text + from + shift, text + from, count);
     }
 
@@ -269,8 +263,8 @@ public:
         }
     }
 
-    // The first run has already refused every text that could be refused.
-    void refuse(const char* /*at*/, const char* /*message*/) {}
+    // The first run has already reported every text that it refuses.
+    void refuse(const char* /*at*/, Format /*message*/) {}
 
     // Copies the rest, terminator included; returns where the terminator landed.
     char* finish(const char* end)
@@ -296,7 +290,7 @@ private:
 
 // Makes room for the text of `length` characters grown by `growth`, and moves it with its
 // terminator up by `growth`; returns the moved text.
-inline char* moveTextUp(size_t length, int64_t growth, const char* failMessage)
+inline char* moveTextUp(size_t length, int64_t growth, Format failMessage)
 {
     growBuffer(static_cast<int64_t>(length) + 1 + growth, failMessage);
     char* buffer = srcContext.buffer;
@@ -307,11 +301,10 @@ inline char* moveTextUp(size_t length, int64_t growth, const char* failMessage)
 
 // Runs scan(text, end, sink) to log the edits and applies them; when the log does not fit,
 // runs it again to write the text in place. The scan returns the length of the text, which
-// ends at its first NUL, at `end` at the latest.
+// ends at its first NUL, at `end` at the latest. A text that gets no edit keeps its version.
 template <typename Scan>
-void rewriteText(Scan scan, const char* failMessage)
+void rewriteText(Scan scan, Format failMessage)
 {
-    bcForgetSpans();
     const ptrdiff_t bound = textBound();
     if (bound < 0)
         return;
@@ -319,6 +312,7 @@ void rewriteText(Scan scan, const char* failMessage)
     const size_t length = scan(srcContext.buffer, srcContext.buffer + bound, log);
     if (log.edits() == 0)
         return;
+    changeText();
     if (log.fitsBelow(length)) {
         log.apply(length);
         return;

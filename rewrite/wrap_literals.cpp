@@ -1,117 +1,131 @@
-// The literal wrapping pass: every literal in code becomes _T(literal).
+// The literal wrapping pass: every literal in code becomes _T(literal). It reads the text
+// by the cursor's rules, with no line comments: this pass runs after the line comment
+// pass, which leaves none, so that a "//" it meets can only stand inside a literal or a
+// block comment, where nothing looks for it. The line comment pass hands on the log of
+// the constructs of the text it leaves; without such a log, the pass walks the text with
+// a state of its own.
 #include <cstring>
 
+#include "construct_spans.h"
+#include "cursor_blocks.h"
 #include "rewrite_edits.h"
-#include "rewrite_scan.h"
-#include "src_context.h"
+#include "rewrite_passes.h"
 
 namespace {
 
 using namespace rewrite;
 
-constexpr const char* kNoRoomMessage =
+constexpr Format kNoRoomMessage =
     "wrapQuotedStrings(): can't allocate dynamic memory for the wrapped text.";
 
-// "#include", or any longer word that begins with it.
-bool startsInclude(const char* hash, const char* end)
-{
-    return end - hash >= 8 && std::memcmp(hash + 1, "include", 7) == 0;
-}
-
-// Skips an include line from after its "#include": its literals stay as they are. Returns
-// where code goes on (after its line feed, or at a "/*" that ends it), or the terminator
-// when the text ends first.
-const char* skipIncludeLine(const char* p, const char* end)
-{
-    for (;;) {
-        p = skipTo<'/', '"', '\'', '\n', '\0'>(p, end);
-        if (*p == '\0')
-            return p;
-        if (*p == '\n')
-            return p + 1;
-        if (*p == '/') {
-            if (p[1] == '*')
-                return p;
-            ++p;
-            continue;
-        }
-        const char* close = findLiteralEnd(p, end);
-        if (*close == '\0')
-            return close;
-        p = close + 1;
-    }
-}
-
-// The actions of the scan, as flags: a literal opens at the stop, or closes there, or a '#'
-// in code may begin an include line. The loop reads them as numbers, without branches.
-constexpr unsigned kOpens = 1;
-constexpr unsigned kCloses = 2;
-constexpr unsigned kHashInCode = 4;
-
-constexpr unsigned nextStep(unsigned state, unsigned stop)
-{
-    if (state != kCode)
-        return stepInside(state, stop, kCloses);
-    if (kindOf(stop) == kHash)
-        return kCode + kHashInCode;
-    return stepInCode(stop, kOpens);
-}
-
-constexpr StopMachine kMachine = makeStopMachine(nextStep);
-
-using Stops = StopList<'/', '#', '"', '\''>;
-
-// Returns the length of the text: it ends at its first NUL, at `end` at the latest.
+// The literals of the text and the include lines that keep theirs. An include line runs
+// from a "#include" in code to the next line feed in code, or to a block comment that
+// opens on it.
 template <typename Sink>
-size_t scanLiterals(const char* text, const char* end, Sink& sink)
+size_t scanLiterals(char* text, const char* end, Sink& sink)
 {
-    Stops stops(text, end);
-    // Where the literals that close in a window get "_T(" and ")". A literal that opens in one
-    // window can close in the next, so a window holds at most one more than half its stops.
-    EditPlaces found[Stops::kMaxStops / 2 + 1];
-    unsigned state = kCode;
-    uint32_t open = 0;
-    ptrdiff_t before = -1;
-    size_t from = 0;
-    const char* terminator = nullptr;  // met by an include line that runs to the end
-    while (terminator == nullptr && stops.fill(from)) {
-        from = stops.end();
-        size_t literals = 0;
-        for (size_t k = 0; k < stops.count(); ++k) {
-            const size_t at = stops.at(k);
-            const unsigned step = kMachine.step(state, stops.classify(at, before));
-            before = static_cast<ptrdiff_t>(at);
-            state = step & ~7u;
-            // Written at every stop and kept at a close, so that the loop needs no branch.
-            const auto here = static_cast<uint32_t>(at);
-            open += (here - open) & (0u - (step & kOpens));
-            found[literals] = {open, here + 1};
-            literals += (step & kCloses) >> 1;
-            if ((step & kHashInCode) == 0 || !startsInclude(text + at, end))
-                continue;
-            const char* next = skipIncludeLine(text + at + 8, end);
-            if (*next == '\0') {
-                terminator = next;
-                break;
-            }
-            // The scan goes on in code, after the include line.
-            const auto resume = static_cast<size_t>(next - text);
-            before = static_cast<ptrdiff_t>(resume) - 1;
-            if (!stops.skipBelow(k, resume)) {
-                from = resume;
-                break;
-            }
+    BcState state{text, LC_CODE, nullptr, nullptr};
+    bool onInclude = false;
+    bool openedOnInclude = false;
+    // Line feeds matter only on include lines: they are watched in the blocks that may
+    // hold one.
+    const auto watch = [&onInclude](const auto& block) {
+        const uint64_t hashes = block.template of<byteIs('#')>();
+        const uint64_t feeds = hashes != 0 || onInclude ? block.template of<byteIs('\n')>() : 0;
+        return BcStateMasks{hashes | feeds, 0, 0, 0, 0};
+    };
+    const auto visit = [&](const BcState& at, unsigned char c) {
+        if (at.langCons == LC_CODE) {
+            if (c == '#')
+                onInclude = onInclude || bcIsIncludeWord(at.cursor);
+            else if (c == '\n')
+                onInclude = false;
+        } else if (at.consStart == at.cursor) {
+            onInclude = onInclude && at.langCons != LC_BLOCK_COMMENT;
+            openedOnInclude = onInclude;
+        } else if (at.consEnd != nullptr && at.langCons != LC_BLOCK_COMMENT && !openedOnInclude) {
+            sink.replace(at.consStart, Edit::openMacro);
+            sink.replace(at.consEnd + 1, Edit::closeMacro);
         }
-        sink.replacePairs(found, literals, Edit::openMacro, Edit::closeMacro);
+    };
+    BcWalk<false, byteIs('#')>::over(state, text, static_cast<size_t>(end - text) + 1, watch,
+                                     visit);
+    return static_cast<size_t>(state.cursor - text);
+}
+
+// Wraps the literals of a logged text in batches, the places of a batch's edits logged at
+// once.
+template <typename Sink>
+class Wrapper {
+public:
+    explicit Wrapper(Sink& sink) : sink_(sink) {}
+    ~Wrapper() { flush(); }
+
+    void wrap(const BcSpan& literal)
+    {
+        if (count_ == kBatch)
+            flush();
+        places_[count_++] = {static_cast<uint32_t>(literal.start),
+                             static_cast<uint32_t>(literal.end) + 1};
     }
-    return terminator != nullptr ? static_cast<size_t>(terminator - text) : stops.length();
+
+private:
+    static constexpr size_t kBatch = 256;
+
+    void flush()
+    {
+        sink_.replacePairs(places_, count_, Edit::openMacro, Edit::closeMacro);
+        count_ = 0;
+    }
+
+    Sink& sink_;
+    EditPlaces places_[kBatch];
+    size_t count_ = 0;
+};
+
+// scanLiterals from the log of the text: its literals in order, and its include words.
+// An include line is searched for its line feed only in the code between its constructs.
+template <typename Sink>
+size_t wrapLoggedLiterals(const char* text, const BcSpanLog& log, Sink& sink)
+{
+    Wrapper<Sink> wrapper(sink);
+    size_t include = 0;
+    int32_t includeFrom = -1;  // where the code of the include line in progress goes on
+    const auto endsBefore = [text, &includeFrom](int32_t at) {
+        const auto from = static_cast<size_t>(includeFrom);
+        return std::memchr(text + from, '\n', static_cast<size_t>(at) - from) != nullptr;
+    };
+    for (size_t i = 0; i < log.count; ++i) {
+        const BcSpan& span = log.spans[i];
+        for (; include < log.includeCount && log.includes[include] < span.start; ++include)
+            includeFrom = log.includes[include];
+        if (includeFrom >= 0 && endsBefore(span.start))
+            includeFrom = -1;
+        const bool literal = span.kind == LC_DOUBLE_QUOTED || span.kind == LC_SINGLE_QUOTED;
+        if (includeFrom < 0) {
+            if (literal && span.end >= 0)
+                wrapper.wrap(span);
+        } else if (!literal || span.end < 0) {
+            includeFrom = -1;
+        } else {
+            includeFrom = span.end + 1;
+        }
+    }
+    return static_cast<size_t>(log.walkEnd);
 }
 
 }  // namespace
 
 void wrapQuotedStrings()
 {
+    const BcSpanLog* const log = bcLogOfText();
+    if (log != nullptr && log->lineComments == 0) {
+        rewriteText([log](const char* text, const char*,
+                          auto& sink) { return wrapLoggedLiterals(text, *log, sink); },
+                    kNoRoomMessage);
+        return;
+    }
     rewriteText([](const char* text, const char* end,
-                   auto& sink) { return scanLiterals(text, end, sink); },
+                   auto& sink) { return scanLiterals(const_cast<char*>(text), end, sink); },
                 kNoRoomMessage);
 }

@@ -4,6 +4,7 @@
 //
 // Every input is used twice: as it is, and decoded one byte per token from a small
 // vocabulary of C pieces, so that texts which pass the checks are common.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "construct_spans.h"
+#include "pipeline.h"
 #include "src_context.h"
+#include "text_layout.h"
 
 namespace {
 
@@ -41,18 +45,7 @@ struct AbortSignal {};
 // empty (an empty file is refused on loading).
 void load(const std::string& text, bool tight = false)
 {
-    resetSrcContext();
-    const size_t capacity = tight ? text.size() + 1 : text.size() * 2;
-    srcContext.fileNumber = 1;
-    srcContext.srcPath = "fuzz.cpp";
-    std::strcpy(srcContext.destPath, "fuzz.c");
-    srcContext.buffer = static_cast<char*>(std::calloc(capacity, 1));
-    if (srcContext.buffer == nullptr)
-        std::abort();
-    std::memcpy(srcContext.buffer, text.data(), text.size());
-    srcContext.bufferSize = static_cast<int32_t>(capacity);
-    srcContext.srcSize = static_cast<int32_t>(text.size());
-    bcRewind();
+    layOutText(text, "fuzz.cpp", 1, tight ? static_cast<int32_t>(text.size() + 1) : 0);
 }
 
 // Runs step; false when it ended in abortApp.
@@ -101,12 +94,7 @@ bool isLiteral(int32_t kind)
 
 Constructs classify(const std::string& text)
 {
-    resetSrcContext();
-    srcContext.buffer = static_cast<char*>(std::calloc(text.size() + 1, 1));
-    if (srcContext.buffer == nullptr)
-        std::abort();
-    std::memcpy(srcContext.buffer, text.data(), text.size());
-    srcContext.bufferSize = static_cast<int32_t>(text.size() + 1);
+    layOutText(text, "fuzz.cpp", 1, static_cast<int32_t>(text.size() + 1));
     Constructs c{std::vector<int32_t>(text.size()), std::vector<bool>(text.size()),
                  std::vector<size_t>(text.size(), text.size())};
     size_t open = 0;
@@ -190,7 +178,8 @@ std::vector<LineComment> findLineComments(const std::string& src, const Construc
 
 // The first slash of the first line comment that the pass must refuse, or npos: a tail
 // that holds "*/"; a later line of a group whose tail begins with a slash (" *" and that
-// slash read "*/"); a group's last line that ends with a backslash before its line feed.
+// slash read "*/"); a group's last line that ends with a backslash before its line feed,
+// spelt as one or as the trigraph.
 size_t refusedComment(const std::string& src, const std::vector<LineComment>& comments)
 {
     for (const LineComment& c : comments) {
@@ -199,7 +188,8 @@ size_t refusedComment(const std::string& src, const std::vector<LineComment>& co
             return c.slash;
         if (!c.opensGroup && tail.starts_with('/'))
             return c.slash;
-        if (c.endsGroup && c.lineEnd < src.size() && tail.ends_with('\\'))
+        if (c.endsGroup && c.lineEnd < src.size() &&
+            (tail.ends_with('\\') || tail.ends_with("\?\?/")))
             return c.slash;
     }
     return std::string::npos;
@@ -402,25 +392,51 @@ void checkAccepted(const std::string& src, bool refused, size_t refusedLine,
     checkResult(src, out, cs, co, comments, wrapped);
 }
 
+// The constructs of a log, as values.
+std::vector<BcSpan> spansOf(const BcSpanLog& log)
+{
+    return std::vector<BcSpan>(log.spans, log.spans + log.count);
+}
+
+bool sameSpans(const std::vector<BcSpan>& a, const std::vector<BcSpan>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const BcSpan& x, const BcSpan& y) {
+        return x.kind == y.kind && x.start == y.start && x.end == y.end;
+    });
+}
+
+// The log that the line comment pass hands on is the one a walk of the converted text
+// makes.
+void expectLogOfConversion(const std::string& src)
+{
+    const BcSpanLog* handed = bcLogOfText();
+    if (handed == nullptr)
+        return;
+    const std::vector<BcSpan> spans = spansOf(*handed);
+    const std::vector<int32_t> includes(handed->includes, handed->includes + handed->includeCount);
+    const int32_t walkEnd = handed->walkEnd;
+    changeText();
+    const BcSpanLog& walked = bcConstructSpans();
+    if (!sameSpans(spans, spansOf(walked)) || walked.walkEnd != walkEnd ||
+        includes != std::vector<int32_t>(walked.includes, walked.includes + walked.includeCount))
+        fail("the log handed on by the line comment pass is not the converted text's",
+             src, bufferText(src));
+}
+
 void runPipeline(const std::string& src)
 {
     load(src);
-    const bool accepted = survives([] {
-        checkNonPrintChars();
-        checkEscapedChars();
-        checkExcessSpaces();
-        checkDoubleQuotes();
-        checkSingleQuotes();
-    });
+    const bool accepted = survives(runChecks);
     if (!accepted)
         return;
     if (src.compare(0, src.size(), srcContext.buffer, src.size()) != 0)
         fail("a check changed the text", src, "");
     expectCursorRewound(src);
-    const bool refused = !survives(convertLineComments);
+    const bool refused = !survives(kPipeline[kCheckPasses].run);
     const size_t refusedLine = refused ? static_cast<size_t>(bcGetLine()) : 0;
     std::string out;
     if (!refused) {
+        expectLogOfConversion(src);
         if (!survives(wrapQuotedStrings))
             fail("the wrapping pass refused a text", src, "");
         expectCursorRewound(src);

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "checks.h"
 #include "src_context.h"
+#include "text_layout.h"
 
 namespace {
 
@@ -58,26 +60,7 @@ int callInTest()
 
 void loadText(std::string_view text, const char* path, int fileNumber)
 {
-    unloadText();
-    srcContext.fileNumber = fileNumber;
-    srcContext.srcPath = path;
-    const size_t size = text.size();
-    // Never an empty allocation, so that an empty text still has its NUL.
-    const size_t capacity = size == 0 ? 1 : size * 2;
-    srcContext.buffer = static_cast<char*>(std::calloc(capacity, 1));
-    if (size != 0)
-        std::memcpy(srcContext.buffer, text.data(), size);
-    srcContext.bufferSize = static_cast<int32_t>(capacity);
-    srcContext.srcSize = static_cast<int32_t>(size);
-    const char* dot = std::strrchr(path, '.');
-    const size_t keep = dot == nullptr ? 0 : static_cast<size_t>(dot - path) + 1;
-    // A destination that would not fit stays empty, as no loaded file has one.
-    if (keep + 2 <= kMaxPathChars) {
-        std::memcpy(srcContext.destPath, path, keep);
-        srcContext.destPath[keep] = 'c';
-        srcContext.destPath[keep + 1] = '\0';
-    }
-    bcRewind();
+    layOutText(text, path, fileNumber);
 }
 
 std::string bufferText()

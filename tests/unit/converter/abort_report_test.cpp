@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -30,7 +31,7 @@ std::string unknownReport(const std::string& filled, const std::string& rest, ch
 TEST(AbortAppReport, NoFileInProgressIsTheMessageAlone)
 {
     unloadText();
-    const ExitReport report = runExiting([] { abortApp(kNoArgs.c_str()); });
+    const ExitReport report = runExiting([] { abortApp(Format::atRunTime(kNoArgs.c_str())); });
     EXPECT_EQ(report.out, "\n" + kNoArgs + "\n");
     EXPECT_EQ(report.err, "");
 }
@@ -94,7 +95,7 @@ TEST(AbortAppReport, OverlongFormatStopsWithoutFillingOrErrorNumber)
     ASSERT_EQ(format.size(), 256U);
     const ExitReport report = runExiting([] {
         errno = ENOENT;
-        abortApp(format.c_str(), 1, "x");
+        abortApp(Format::atRunTime(format.c_str()), 1, "x");
     });
     EXPECT_EQ(report.out, "\nabortApp(): message is too long.\nMSG: " + format + "\n");
     EXPECT_EQ(report.err, "");
@@ -151,13 +152,13 @@ TEST(AbortAppFilling, FormatLimitIs255Characters)
     ASSERT_EQ(fits.size(), 255U);
     unloadText();
 
-    AbortReport report = runCapturing([] { abortApp(fits.c_str(), 12345); });
+    AbortReport report = runCapturing([] { abortApp(Format::atRunTime(fits.c_str()), 12345); });
     EXPECT_EQ(report.out, "\n" + std::string(252, 'a') + " 12345\n");
 
-    report = runCapturing([] { abortApp(tooLong.c_str(), 12345); });
+    report = runCapturing([] { abortApp(Format::atRunTime(tooLong.c_str()), 12345); });
     EXPECT_EQ(report.out, "\nabortApp(): message is too long.\nMSG: " + tooLong + "\n");
 
-    report = runCapturing([] { abortApp(plain.c_str()); });
+    report = runCapturing([] { abortApp(Format::atRunTime(plain.c_str())); });
     EXPECT_EQ(report.out, "\nabortApp(): message is too long.\nMSG: " + plain + "\n");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 

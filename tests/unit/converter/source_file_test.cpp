@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check_rows.h"
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -18,22 +19,13 @@ struct Refusal {
     std::string message;
 };
 
-inline void runPipelineChecks()
-{
-    checkNonPrintChars();
-    checkEscapedChars();
-    checkExcessSpaces();
-    checkDoubleQuotes();
-    checkSingleQuotes();
-}
-
 // The five checks in pipeline order refuse the row's text with its whole report,
 // the cursor on its character.
 inline void expectRefusal(const Refusal& row)
 {
     SCOPED_TRACE(row.name);
     loadText(row.text);
-    const AbortReport report = runCapturing(runPipelineChecks);
+    const AbortReport report = runCapturing(runChecks);
     EXPECT_TRUE(report.aborted);
     EXPECT_EQ(report.out, fileReport(1, "t.cpp", row.line, row.message));
     EXPECT_EQ(report.err, "");
@@ -54,7 +46,7 @@ struct Verdict {
 inline Verdict judgeAfterLine(std::string_view text, size_t shift)
 {
     loadText(std::string(shift, 'x') + "\n" + std::string(text));
-    Verdict verdict{runCapturing(runPipelineChecks), srcContext.cursor - srcContext.buffer};
+    Verdict verdict{runCapturing(runChecks), srcContext.cursor - srcContext.buffer};
     unloadText();
     return verdict;
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 

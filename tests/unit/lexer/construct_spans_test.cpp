@@ -7,6 +7,7 @@
 #include "buffer_cursor.h"
 #include "construct_spans.h"
 #include "random_texts.h"
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 

@@ -8,6 +8,7 @@
 #include "buffer_cursor.h"
 #include "cursor_blocks.h"
 #include "random_texts.h"
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -60,43 +61,48 @@ TEST(BcWakes, UnwokenCharactersNeverChangeTheState)
     unloadText();
 }
 
-// Processors without AVX2 read blocks with SSE2: both readers must give the same masks.
-TEST(BcBlocks, NarrowAndWideReadersAgree)
+// Every reader of blocks gives the masks of the plain one, byte ranges included: SSE2 and
+// AVX2 compare signed bytes, which the bytes at the edges of a range and those with the
+// high bit set would show.
+TEST(BcBlocks, EveryReaderGivesThePlainMasks)
 {
-#if defined(QUILLET_AVX2)
-    if (!cpuHasAvx2())
-        GTEST_SKIP() << "no AVX2 here";
-    const char alphabet[] = {'\0', '/', '"', '\'', '\n', '\\', ' ', '\t', 'a', '*', '\x80', '\xff'};
+    const char alphabet[] = {'\0', '/', '"', '\'', '\n', '\\', ' ', '\t', 'a', '*', '~',
+                             '\x1f', '\x7f', '\x80', '\x81', '\xfe', '\xff'};
+    constexpr ByteRange kPrintable{' ', '~'};
+    constexpr ByteRange kHigh{0x80, 0xff};
+    constexpr ByteRange kLow{0x00, 0x1f};
     std::mt19937 random(7);
     std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
     for (int round = 0; round < 2000; ++round) {
-        char block[kBcBlockChars];
+        char block[kBlockChars];
         for (char& c : block)
             c = alphabet[pick(random)];
-        const BcBlock narrow = bcReadBlock(block);
-        const BcBlock wide = bcReadBlockWide(block);
-        const uint64_t narrowMasks[] = {narrow.nul,      narrow.slash,     narrow.doubleQuote,
-                                        narrow.singleQuote, narrow.lineFeed, narrow.backslash,
-                                        narrow.space,    narrow.tab};
-        const uint64_t wideMasks[] = {wide.nul,         wide.slash,    wide.doubleQuote,
-                                      wide.singleQuote, wide.lineFeed, wide.backslash,
-                                      wide.space,       wide.tab};
-        for (size_t i = 0; i < std::size(narrowMasks); ++i)
-            ASSERT_EQ(narrowMasks[i], wideMasks[i]) << "mask " << i << " in round " << round;
-        uint64_t nuls = 0;
-        for (size_t i = 0; i < kBcBlockChars; ++i)
-            nuls |= static_cast<uint64_t>(block[i] == '\0') << i;
-        ASSERT_EQ(narrow.nul, nuls) << "round " << round;
-    }
-#else
-    GTEST_SKIP() << "one reader only";
+        const auto plain = readBlockPlain<byteIs('\0'), byteIs('/'), byteIs('\\'), kPrintable,
+                                          kHigh, kLow>(block);
+        const auto narrow =
+            readBlock<false, byteIs('\0'), byteIs('/'), byteIs('\\'), kPrintable, kHigh, kLow>(
+                block);
+        for (size_t i = 0; i < plain.kEntries; ++i)
+            ASSERT_EQ(narrow.masks[i], plain.masks[i]) << "entry " << i << " in round " << round;
+#if defined(QUILLET_AVX2)
+        if (cpuHasAvx2()) {
+            const auto wide = readBlock<true, byteIs('\0'), byteIs('/'), byteIs('\\'), kPrintable,
+                                        kHigh, kLow>(block);
+            for (size_t i = 0; i < plain.kEntries; ++i)
+                ASSERT_EQ(wide.masks[i], plain.masks[i]) << "entry " << i << " in round " << round;
+        }
 #endif
+        uint64_t slashes = 0;
+        for (size_t i = 0; i < kBlockChars; ++i)
+            slashes |= static_cast<uint64_t>(block[i] == '/') << i;
+        ASSERT_EQ(plain.of<byteIs('/')>(), slashes) << "round " << round;
+    }
 }
 
 // The checks' walks step the cursor only where it may wake. On any text they must see the
 // state the cursor has when it is driven on every character, and must step on every
 // character that opens or closes a construct: with AVX2 where this processor has it, and
-// with SSE2 as on processors without.
+// without it, as on processors that lack it.
 TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
 {
     struct Seen {
@@ -116,7 +122,7 @@ TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
         std::vector<Seen> everywhere;
         bcWalkEach([&](const BcState& state, unsigned char) { everywhere.push_back(seen(state)); });
         for (const bool narrow : {false, true}) {
-            SCOPED_TRACE(narrow ? "SSE2" : "as dispatched");
+            SCOPED_TRACE(narrow ? "without AVX2" : "as dispatched");
             std::vector<bool> stepped(text.size() + 1, false);
             auto visit = [&](const BcState& state, unsigned char) {
                 const auto at = static_cast<size_t>(state.cursor - srcContext.buffer);
@@ -124,10 +130,17 @@ TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
                 EXPECT_EQ(seen(state), everywhere[at]) << "at " << at;
                 stepped[at] = true;
             };
-            if (narrow)
-                bcWalkBlocksAs<false>(bcWatchNothing, visit);
-            else
-                bcWalkBlocks(bcWatchNothing, visit);
+            if (narrow) {
+                bcRewind();
+                BcState state = bcLoadState();
+                const auto watch = bcWatchNothing<BcBlock<>>;
+                BcWalk<true>::Body<decltype(watch), decltype(visit)> body{
+                    state, srcContext.buffer, static_cast<size_t>(srcContext.bufferSize), watch,
+                    visit};
+                body.run<false>();
+            } else {
+                bcWalkBlocks(bcWatchNothing<BcBlock<>>, visit);
+            }
             for (size_t at = 0; at < text.size(); ++at) {
                 const Seen& state = everywhere[at];
                 const auto here = static_cast<ptrdiff_t>(at);

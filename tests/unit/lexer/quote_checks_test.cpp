@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check_rows.h"
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -125,7 +126,7 @@ TEST(QuoteChecks, AcceptedLiteralsPassEveryCheck)
     for (const std::string_view text : kAccepted) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
         loadText(text);
-        const AbortReport report = runCapturing(runPipelineChecks);
+        const AbortReport report = runCapturing(runChecks);
         EXPECT_FALSE(report.aborted) << report.out;
         EXPECT_EQ(srcContext.cursor, srcContext.buffer);
         EXPECT_EQ(srcContext.consStart, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 

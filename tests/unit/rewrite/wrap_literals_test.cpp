@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 

@@ -1,0 +1,85 @@
+// quillet --check and --diff.
+#include "check_mode.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+#include "problems.h"
+#include "src_context.h"
+#include "unified_diff.h"
+
+namespace {
+
+struct Tally {
+    int problems;
+    int filesWithProblems;
+    int unreadable;
+};
+
+void printProblems(const std::vector<Problem>& problems)
+{
+    for (const Problem& problem : problems)
+        std::printf("%s:%d:%d: error: %s\n", srcContext.srcPath, problem.line, problem.column,
+                    problemMessage(problem.message).c_str());
+}
+
+const char* plural(int count)
+{
+    return count == 1 ? "" : "s";
+}
+
+void printSummary(const Tally& tally, int files)
+{
+    if (tally.problems == 0 && tally.unreadable == 0)
+        return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "quillet: %d problem%s in %d of %d file%s", tally.problems,
+                 plural(tally.problems), tally.filesWithProblems, files, plural(files));
+    if (tally.unreadable != 0)
+        std::fprintf(stderr, "; %d file%s could not be read", tally.unreadable,
+                     plural(tally.unreadable));
+    std::fprintf(stderr, "\n");
+}
+
+// Holds the loaded file against every rule; with `diff`, shows its conversion when it
+// keeps them all.
+void checkFile(const char* path, bool diff, Tally& tally)
+{
+    readSrcFile(path);
+    const std::string source = diff ? std::string(srcContext.buffer) : std::string();
+    runPasses();
+    const std::vector<Problem> problems = takeProblems();
+    printProblems(problems);
+    tally.problems += static_cast<int>(problems.size());
+    tally.filesWithProblems += problems.empty() ? 0 : 1;
+    if (diff && problems.empty())
+        writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath,
+                         srcContext.destPath);
+}
+
+}  // namespace
+
+int checkFiles(char* const* paths, int count, bool diff)
+{
+    Tally tally{0, 0, 0};
+    startCollecting();
+    for (int i = 0; i < count; ++i) {
+        srcContext.fileNumber = i + 1;
+        // Each file's failure is its own: no error number of an earlier one reaches it.
+        errno = 0;
+        try {
+            checkFile(paths[i], diff, tally);
+        } catch (const FileAbandoned&) {
+            // A file that could not be read whole is not judged.
+            takeProblems();
+            ++tally.unreadable;
+        }
+        resetSrcContext();
+    }
+    stopCollecting();
+    printSummary(tally, count);
+    return tally.unreadable != 0 ? 2 : tally.problems != 0 ? 1 : 0;
+}

@@ -1,0 +1,154 @@
+// The problems of a file, collected.
+#include "problems.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "src_context.h"
+
+namespace {
+
+struct Collected {
+    bool on;
+    std::vector<Problem> problems;
+    // The filled messages, each once; formats without placeholders are found by address.
+    std::vector<std::string> messages;
+    std::unordered_map<std::string, uint32_t> byText;
+    std::unordered_map<const char*, uint32_t> byFormat;
+    // Where each line of the text begins, for the text of one version.
+    std::vector<int32_t> lineStarts;
+    uint64_t linesOfVersion;
+    // For each message, the problem last recorded with it: a rule reports in the order of
+    // the text, so a line that breaks it many times is recorded once.
+    std::vector<size_t> lastWith;
+};
+
+Collected collected{};
+
+uint32_t messageOf(std::string&& text)
+{
+    const auto [found, added] =
+        collected.byText.try_emplace(text, static_cast<uint32_t>(collected.messages.size()));
+    if (added)
+        collected.messages.push_back(std::move(text));
+    return found->second;
+}
+
+uint32_t messageOf(const char* format, va_list args)
+{
+    if (std::strchr(format, '%') == nullptr) {
+        const auto known = collected.byFormat.find(format);
+        if (known != collected.byFormat.end())
+            return known->second;
+        const uint32_t message = messageOf(std::string(format));
+        collected.byFormat.emplace(format, message);
+        return message;
+    }
+    std::string text;
+    fillMessage(text, format, args);
+    return messageOf(std::move(text));
+}
+
+const std::vector<int32_t>& lineStarts()
+{
+    if (collected.linesOfVersion == textVersion() && !collected.lineStarts.empty())
+        return collected.lineStarts;
+    collected.lineStarts.assign(1, 0);
+    const char* const text = srcContext.buffer;
+    const char* const end = text + std::strlen(text);
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;)
+        collected.lineStarts.push_back(static_cast<int32_t>(++p - text));
+    collected.linesOfVersion = textVersion();
+    return collected.lineStarts;
+}
+
+}  // namespace
+
+void startCollecting()
+{
+    collected.on = true;
+    collected.problems.clear();
+}
+
+void stopCollecting()
+{
+    collected.on = false;
+    takeProblems();
+}
+
+bool collectingProblems()
+{
+    return collected.on;
+}
+
+void collectProblem(const char* place, const char* format, va_list args)
+{
+    const auto offset = static_cast<int32_t>(place - srcContext.buffer);
+    const std::vector<int32_t>& starts = lineStarts();
+    // A line feed belongs to the line it ends.
+    const auto line = static_cast<int32_t>(
+        std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin());
+    const int32_t column = offset - starts[static_cast<size_t>(line - 1)] + 1;
+    const uint32_t message = messageOf(format, args);
+    if (collected.lastWith.size() <= message)
+        collected.lastWith.resize(message + 1, SIZE_MAX);
+    size_t& last = collected.lastWith[message];
+    if (last != SIZE_MAX && collected.problems[last].line == line &&
+        collected.problems[last].column <= column)
+        return;
+    last = collected.problems.size();
+    collected.problems.push_back(
+        {line, column, static_cast<uint32_t>(collected.problems.size()), message});
+}
+
+std::vector<Problem> takeProblems()
+{
+    std::vector<Problem> problems = std::move(collected.problems);
+    collected.problems.clear();
+    collected.lineStarts.clear();
+    collected.lastWith.clear();
+    std::sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+        if (a.line != b.line)
+            return a.line < b.line;
+        return a.column != b.column ? a.column < b.column : a.order < b.order;
+    });
+    // Once per message on a line: the messages of the line seen so far.
+    std::vector<uint32_t> seen;
+    size_t kept = 0;
+    for (size_t i = 0; i < problems.size(); ++i) {
+        if (i == 0 || problems[i].line != problems[i - 1].line)
+            seen.clear();
+        if (std::find(seen.begin(), seen.end(), problems[i].message) != seen.end())
+            continue;
+        seen.push_back(problems[i].message);
+        problems[kept++] = problems[i];
+    }
+    problems.resize(kept);
+    return problems;
+}
+
+const std::string& problemMessage(uint32_t message)
+{
+    return collected.messages[message];
+}
+
+void abandonFile(const char* format, va_list args, int errorNumber)
+{
+    std::string line = "quillet: ";
+    line += srcContext.srcPath == nullptr ? "" : srcContext.srcPath;
+    line += ": ";
+    fillMessage(line, format, args);
+    if (errorNumber != 0) {
+        line += " (";
+        line += std::strerror(errorNumber);
+        line += ')';
+    }
+    line += '\n';
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    throw FileAbandoned{};
+}

@@ -1,0 +1,38 @@
+// The problems of a file, collected instead of ending the run at the first one: what
+// reportAt records while collecting, and what abortApp does then.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Problem {
+    int32_t line;    // from 1
+    int32_t column;  // the byte's offset in its line, from 1
+    uint32_t order;  // of its record in the file, from 0: the first reported is 0
+    uint32_t message;
+};
+
+// Thrown by abortApp while problems are collected: the file in progress is given up,
+// its failure written on standard error in one line.
+struct FileAbandoned {};
+
+void startCollecting();
+void stopCollecting();
+bool collectingProblems();
+
+// The problems reported in the file in progress so far, in the order of the text and
+// then of the reports, at most one per message on a line (the first); the file's
+// record is cleared for the next.
+std::vector<Problem> takeProblems();
+
+// The filled message of a problem.
+const std::string& problemMessage(uint32_t message);
+
+// Fills the format as the report does; false when it met an unknown placeholder.
+bool fillMessage(std::string& out, const char* format, va_list args);
+
+// For the report: records a problem at `place`, or gives the file up.
+void collectProblem(const char* place, const char* format, va_list args);
+[[noreturn]] void abandonFile(const char* format, va_list args, int errorNumber);

@@ -1,0 +1,6 @@
+// The two passes that rewrite the text in place, the line comment pass first: the
+// literal pass knows block comments only.
+#pragma once
+
+void convertLineComments();
+void wrapQuotedStrings();
