@@ -29,7 +29,7 @@ struct Tail {
 
 // The first line feed or NUL at or after p, where `end` holds a NUL; whether an asterisk
 // comes before it is noted.
-const char* findLineEnd(const char* p, const char* end, bool& starBefore)
+const char* findLineEnd(const char* p, [[maybe_unused]] const char* end, bool& starBefore)
 {
 #if defined(QUILLET_SSE2)
     while (end - p >= 64) {
