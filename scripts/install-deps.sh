@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev python3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64 wine64 wine xvfb xauth imagemagick
+    g++-aarch64-linux-gnu qemu-user
     tmux valgrind time man-db dpkg-dev file
 )
 
