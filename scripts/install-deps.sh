@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev python3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64 wine64 wine xvfb xauth imagemagick
-    tmux valgrind time man-db dpkg-dev file
+    tmux valgrind time man-db dpkg-dev dpkg-repack file
 )
 
 missing=()
