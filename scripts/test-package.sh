@@ -9,7 +9,23 @@
 # with apt-get, the package is also installed on this machine, used from PATH and removed.
 # With WINDOWS_BUILD_DIR, the Windows zip is built there and checked too.
 # Everything is written under <build>/packages.
+#
+# The machine is left with the quillet package it had. When one is installed before the
+# test, its version, its automatic mark and the checksums of its files are noted, and
+# afterwards, also when the test fails or is interrupted, it is installed again and checked
+# against them:
+# - the same package as the one built here (same version, same files, none changed since)
+#   is put back by reinstalling the built .deb;
+# - any other (another version or build, or files changed since) is first kept as a .deb
+#   by dpkg-repack in <build>/packages/earlier/, which is put back and then deleted (when
+#   it cannot be put back it stays there, and later runs refuse to start until it is
+#   installed or deleted);
+# - another one without dpkg-repack, a held one or one in any state but installed (such
+#   as config-files or half-installed) cannot be put back: the apt-get step is skipped,
+#   with a note, and the package stays untouched.
 set -euo pipefail
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 release=$(realpath "${1:-$root/build/release}")
@@ -224,7 +240,8 @@ devel" "$(dpkg-deb -f "$deb" Package Version Architecture Section | sed 's/^[^:]
     checkManPages "$scratch/root/usr/share/man/man1"
 
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-        checkAptInstall "$deb" "$scratch"
+        planRestore "$deb"
+        [ -n "$skipApt" ] || checkAptInstall "$deb" "$scratch"
     else
         echo "test-package: not root with apt-get: the package is not installed on this machine"
     fi
@@ -239,13 +256,102 @@ removeInstalled() {
         </dev/null >"$1/apt-remove.log" 2>&1
 }
 
+# The quillet package installed before the test: its version, "quillet" when apt marked
+# it automatic, the checksums of its files and the .deb that puts it back; all empty when
+# there was none. skipApt is set when it cannot be put back.
+earlierVersion=
+earlierAuto=
+earlierSums=
+restoreDeb=
+skipApt=
+saved=$release/packages/earlier
+
+# Installed, unchanged, and holding the same files at the same version as DEB.
+installedIs() {
+    local deb=$1
+    [ "$(dpkg-query -W -f='${Version}' quillet)" = "$(dpkg-deb -f "$deb" Version)" ] &&
+        cmp -s <(dpkg-query --control-show quillet md5sums) \
+            <(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums) &&
+        [ -z "$(dpkg --verify quillet 2>&1)" ]
+}
+
+# The checksums of the files that the installed quillet package holds, as they are now.
+installedSums() {
+    local file
+    while IFS= read -r file; do
+        [ ! -f "$file" ] || [ -L "$file" ] || md5sum "$file"
+    done < <(dpkg-query -L quillet | sort)
+}
+
+# Notes the quillet package installed now and how to put it back after the test; when it
+# cannot be put back, says so and sets skipApt.
+planRestore() {
+    local deb=$1 status kept
+    if kept=$(compgen -G "$saved/*.deb"); then
+        fail "$kept is the quillet package installed before an earlier run, which could not put it back: install it (apt-get install $kept) or delete $saved"
+    fi
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' quillet 2>/dev/null) || status=
+    case $status in
+    '' | 'un ' | 'pn ') return 0 ;;
+    'ii ') ;;
+    *)
+        echo "test-package: quillet is in dpkg state '$status' (held or not fully installed), which cannot be put back: not installing $deb with apt-get"
+        skipApt=1
+        return
+        ;;
+    esac
+    earlierVersion=$(dpkg-query -W -f='${Version}' quillet)
+    earlierAuto=$(apt-mark showauto quillet)
+    earlierSums=$(installedSums)
+    if installedIs "$deb"; then
+        restoreDeb=$deb
+        echo "test-package: quillet $earlierVersion, the same package as $deb, is installed: it is reinstalled after the test"
+    elif command -v dpkg-repack >/dev/null; then
+        rm -rf "$saved" && mkdir -p "$saved"
+        (cd "$saved" && dpkg-repack quillet) >"$release/packages/dpkg-repack.log" 2>&1 ||
+            { cat "$release/packages/dpkg-repack.log" >&2; rm -rf "$saved"; fail "dpkg-repack quillet failed"; }
+        restoreDeb=$(compgen -G "$saved/quillet_*.deb") ||
+            { cat "$release/packages/dpkg-repack.log" >&2; rm -rf "$saved"; fail "dpkg-repack wrote no quillet_*.deb"; }
+        echo "test-package: quillet $earlierVersion is installed: kept as $restoreDeb, installed again after the test"
+    else
+        echo "test-package: quillet $earlierVersion, another package than $deb, is installed and dpkg-repack is missing to keep it: not installing $deb with apt-get"
+        skipApt=1
+    fi
+}
+
+# Installs the package noted by planRestore again, as it was, and checks it.
+restoreEarlier() {
+    local scratch=$1
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall --allow-downgrades \
+        -o DPkg::Lock::Timeout=120 "$restoreDeb" </dev/null >"$scratch/apt-restore.log" 2>&1 &&
+        { [ -z "$earlierAuto" ] || apt-mark auto quillet >/dev/null; } &&
+        [ "$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' quillet)" = "ii $earlierVersion" ] &&
+        [ "$(apt-mark showauto quillet)" = "$earlierAuto" ] &&
+        [ "$(installedSums)" = "$earlierSums" ] || return 1
+    [[ $restoreDeb != "$saved"/* ]] || rm -rf "$saved"
+}
+
+# Leaves the machine with the quillet package it had before the test, if any.
+putBack() {
+    local scratch=$1
+    if [ -z "$restoreDeb" ]; then
+        removeInstalled "$scratch"
+    elif restoreEarlier "$scratch"; then
+        echo "test-package: quillet $earlierVersion is installed again"
+    else
+        cat "$scratch/apt-restore.log" >&2 2>/dev/null || true
+        echo "test-package: could not install quillet $earlierVersion again from $restoreDeb" >&2
+        return 1
+    fi
+}
+
 checkAptInstall() {
     local deb=$1 scratch=$2 page out file
     echo "test-package: installing $deb with apt-get"
     # shellcheck disable=SC2064 # the scratch folder is fixed now
-    trap "removeInstalled '$scratch' || true" EXIT
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall -o DPkg::Lock::Timeout=120 \
-        "$deb" </dev/null >"$scratch/apt-install.log" 2>&1 ||
+    trap "putBack '$scratch' || true" EXIT
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall --allow-downgrades \
+        -o DPkg::Lock::Timeout=120 "$deb" </dev/null >"$scratch/apt-install.log" 2>&1 ||
         { cat "$scratch/apt-install.log" >&2; fail "apt-get install $deb failed"; }
     for file in "${installedFiles[@]}"; do
         [ -f "$file" ] || fail "apt-get install left no $file"
@@ -262,12 +368,13 @@ checkAptInstall() {
 
     removeInstalled "$scratch" ||
         { cat "$scratch/apt-remove.log" >&2; fail "apt-get remove quillet failed"; }
-    trap - EXIT
     for file in "${installedFiles[@]}"; do
         [ ! -e "$file" ] || fail "apt-get remove left $file behind"
     done
     ! dpkg-query -W -f='${Status}\n' quillet 2>/dev/null | grep -q ' installed$' ||
         fail "dpkg still lists quillet as installed"
+    trap - EXIT
+    [ -z "$restoreDeb" ] || putBack "$scratch" || fail "the quillet package installed before the test is not back"
 }
 
 checkZip() {

@@ -202,7 +202,7 @@ Batch judgeEveryByte(std::string text, size_t place)
         errno = 0;
         bool aborted = false;
         try {
-            runPipelineChecks();
+            runChecks();
         } catch (const PipelineAbort&) {
             aborted = true;
         }
@@ -253,7 +253,7 @@ void reportEachByte(std::string text, size_t place, const Expectations& expected
     for (int byte = 0; byte < 256; ++byte) {
         text[offsetOf(place)] = static_cast<char>(byte);
         loadText(text);
-        const AbortReport report = runCapturing(runPipelineChecks);
+        const AbortReport report = runCapturing(runChecks);
         const ptrdiff_t at = srcContext.cursor - srcContext.buffer;
         unloadText();
         const Expected& verdict = expected[static_cast<size_t>(byte)];
