@@ -114,11 +114,11 @@ const struct {
 // at `place` of the second block.
 constexpr size_t kHeadChars = 9;  // "int x;\n" and ";\n" around the line of y's
 
-constexpr size_t kPastTheBlockChars = 2 * kBcBlockChars + 16;
+constexpr size_t kPastTheBlockChars = 2 * kBlockChars + 16;
 
 size_t offsetOf(size_t place)
 {
-    return kBcBlockChars + place;
+    return kBlockChars + place;
 }
 
 // The text, with a placeholder where the byte goes.
@@ -286,7 +286,7 @@ TEST_P(HostileBytes, EveryByteAtEveryPlaceOfABlockHasItsVerdict)
     int failures = 0;
     for (const auto& ending : kEndings) {
         const std::string where = std::string(construct.name) + ", " + ending.name;
-        for (size_t place = 0; place < kBcBlockChars; ++place) {
+        for (size_t place = 0; place < kBlockChars; ++place) {
             const std::string text = textAround(construct, place, ending.ending);
             const Expectations expected = expectationsAt(construct, place, ending.ending);
             if (holdsEveryVerdict(judgeEveryByte(text, place), expected))
