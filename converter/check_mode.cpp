@@ -36,11 +36,15 @@ void printSummary(const Tally& tally, int files)
     if (tally.problems == 0 && tally.unreadable == 0)
         return;
     std::fflush(stdout);
-    std::fprintf(stderr, "quillet: %d problem%s in %d of %d file%s", tally.problems,
-                 plural(tally.problems), tally.filesWithProblems, files, plural(files));
+    std::fprintf(stderr, "quillet: ");
+    if (tally.problems != 0)
+        std::fprintf(stderr, "%d problem%s in %d of %d file%s", tally.problems,
+                     plural(tally.problems), tally.filesWithProblems, files, plural(files));
+    if (tally.problems != 0 && tally.unreadable != 0)
+        std::fprintf(stderr, "; ");
     if (tally.unreadable != 0)
-        std::fprintf(stderr, "; %d file%s could not be read", tally.unreadable,
-                     plural(tally.unreadable));
+        std::fprintf(stderr, "%d of %d file%s could not be read", tally.unreadable, files,
+                     plural(files));
     std::fprintf(stderr, "\n");
 }
 

@@ -155,7 +155,8 @@ void writeUnifiedDiff(std::FILE* out, std::string_view before, std::string_view 
         }
         const size_t from = i > kContext ? i - kContext : 0;
         size_t lastChanged = i;
-        for (size_t k = i + 1; k < lines && k <= lastChanged + 2 * kContext; ++k)
+        // Contexts that touch make one hunk, as six unchanged lines between two changes do.
+        for (size_t k = i + 1; k < lines && k <= lastChanged + 2 * kContext + 1; ++k)
             if (diff.changed(k))
                 lastChanged = k;
         const size_t to = std::min(lines, lastChanged + 1 + kContext);

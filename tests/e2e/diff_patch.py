@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""quillet --diff against GNU patch: applied to a copy of each source, the diff gives
+exactly the bytes that quillet writes for it.
+
+    diff_patch.py --program QUILLET [--generator GEN_SOURCE] SOURCE...
+
+Each SOURCE is a file; with --generator, generated sources are added (several sizes and
+seeds). $QUILLET_E2E_WRAPPER runs the program (as under Valgrind).
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Texts whose shapes matter to a diff: changes on the first and the last line, a last line
+# without a line feed, changes close enough to share a hunk and far enough not to.
+FIXTURES = {
+    "first_and_last.cpp": b"// first\nx;\ny;\nz;\n// last\n",
+    "open_end.cpp": b"x;\n\n// a\n// b",
+    "open_end_unchanged.cpp": b"// a\nx;\ny;\nz;\nw;\nv;",
+    "hunks.cpp": b"".join(b"// %d\n" % n if n % 8 in (0, 7) else b"%d;\n" % n for n in range(1, 60)),
+    "blank_tail.cpp": b"{\n\t// a\n\t//\n\tf(\"x\", 'y');\n}\n",
+}
+
+
+def run(command, cwd):
+    return subprocess.run(command, cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL)
+
+
+def check(source, program, wrapper):
+    """The failures for one source: the diff applied by patch against quillet's own output."""
+    with tempfile.TemporaryDirectory(prefix="quillet-diff-") as root:
+        name = os.path.basename(source)
+        shutil.copy(source, os.path.join(root, name))
+        shown = run(wrapper + [program, "--diff", name], root)
+        if shown.returncode != 0 or shown.stderr:
+            return [f"{name}: --diff exited {shown.returncode}: {shown.stderr!r}"]
+        if sorted(os.listdir(root)) != [name]:
+            return [f"{name}: --diff wrote files: {sorted(os.listdir(root))}"]
+        shutil.copy(source, os.path.join(root, "patched.cpp"))
+        patched = subprocess.run(["patch", "-s", "-o", "out.c", "patched.cpp"], cwd=root,
+                                 input=shown.stdout, capture_output=True)
+        if patched.returncode != 0:
+            return [f"{name}: patch refused the diff: {patched.stdout!r} {patched.stderr!r}"]
+        converted = run(wrapper + [program, name], root)
+        if converted.returncode != 0:
+            return [f"{name}: conversion exited {converted.returncode}"]
+        destination = name[: name.rindex(".") + 1] + "c"
+        with open(os.path.join(root, destination), "rb") as f:
+            written = f.read()
+        if not os.path.exists(os.path.join(root, "out.c")):
+            # patch writes nothing for an empty diff: the conversion changed nothing.
+            with open(source, "rb") as f:
+                return [] if f.read() == written else [f"{name}: an empty diff for a change"]
+        with open(os.path.join(root, "out.c"), "rb") as f:
+            result = f.read()
+        return [] if result == written else [f"{name}: the patched copy differs from {destination}"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--generator")
+    parser.add_argument("sources", nargs="*")
+    options = parser.parse_args()
+    wrapper = shlex.split(os.environ.get("QUILLET_E2E_WRAPPER", ""))
+    program = os.path.abspath(options.program)
+    with tempfile.TemporaryDirectory(prefix="quillet-diff-sources-") as sources:
+        paths = list(options.sources)
+        for name, text in FIXTURES.items():
+            paths.append(os.path.join(sources, name))
+            with open(paths[-1], "wb") as f:
+                f.write(text)
+        if options.generator:
+            for seed, size in ((1, 4000), (2, 20000), (3, 60000)):
+                paths.append(os.path.join(sources, f"generated_{seed}.cpp"))
+                subprocess.run([options.generator, "--bytes", str(size), "--seed", str(seed),
+                                paths[-1]], check=True, capture_output=True)
+        failures = [failure for path in paths for failure in check(path, program, wrapper)]
+    for failure in failures:
+        print("FAIL " + failure)
+    print(f"{len(paths) - len(failures)} of {len(paths)} sources patched exactly")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
