@@ -18,6 +18,7 @@
 
 #include "construct_spans.h"
 #include "pipeline.h"
+#include "problems.h"
 #include "src_context.h"
 #include "text_layout.h"
 
@@ -423,17 +424,87 @@ void expectLogOfConversion(const std::string& src)
              src, bufferText(src));
 }
 
+// ---- The check mode: every problem, the first one being the run's ----------------
+
+// The reports of refused texts go to memory, the last one read back from there.
+char reportText[1 << 16];
+
+void forgetReport()
+{
+    std::fflush(stdout);
+    std::rewind(stdout);
+}
+
+// The message of the report just printed: the line after its empty line.
+std::string reportedMessage()
+{
+    std::fflush(stdout);
+    const std::string_view report(reportText, static_cast<size_t>(std::ftell(stdout)));
+    const size_t from = report.find("\n\n") + 2;
+    return std::string(report.substr(from, report.find('\n', from) - from));
+}
+
+// Where and why a run that converts stopped, if it did.
+struct Refusal {
+    bool refused;
+    int32_t line;
+    int32_t column;
+    std::string message;
+};
+
+Refusal refusalOfRun()
+{
+    const char* lineStart = srcContext.cursor;
+    while (lineStart > srcContext.buffer && lineStart[-1] != '\n')
+        --lineStart;
+    return {true, bcGetLine(), static_cast<int32_t>(srcContext.cursor - lineStart) + 1,
+            reportedMessage()};
+}
+
+// Collecting instead of stopping, the checks and the line comment pass report nothing
+// exactly when the run converts, and their first report is the one that stopped the run.
+void expectCheckModeAgrees(const std::string& src, const Refusal& run)
+{
+    load(src);
+    startCollecting();
+    try {
+        runPasses(0, kCheckPasses + 1);
+    } catch (const FileAbandoned&) {
+        fail("the check mode gave up a text it loaded", src, "");
+    }
+    const std::vector<Problem> problems = takeProblems();
+    stopCollecting();
+    if (problems.empty() != !run.refused)
+        fail(run.refused ? "the check mode found nothing in a text that the run refuses"
+                         : "the check mode found a problem in a text that the run converts",
+             src, "");
+    for (const Problem& problem : problems) {
+        if (problem.order != 0)
+            continue;
+        if (problem.line != run.line || problem.column != run.column ||
+            problemMessage(problem.message) != run.message)
+            fail("the check mode's first problem is not the one that stops the run", src, "");
+        return;
+    }
+    if (run.refused)
+        fail("the check mode lost its first problem", src, "");
+}
+
 void runPipeline(const std::string& src)
 {
     load(src);
+    forgetReport();
     const bool accepted = survives(runChecks);
-    if (!accepted)
+    if (!accepted) {
+        expectCheckModeAgrees(src, refusalOfRun());
         return;
+    }
     if (src.compare(0, src.size(), srcContext.buffer, src.size()) != 0)
         fail("a check changed the text", src, "");
     expectCursorRewound(src);
     const bool refused = !survives(kPipeline[kCheckPasses].run);
     const size_t refusedLine = refused ? static_cast<size_t>(bcGetLine()) : 0;
+    const Refusal run = refused ? refusalOfRun() : Refusal{false, 0, 0, {}};
     std::string out;
     if (!refused) {
         expectLogOfConversion(src);
@@ -443,6 +514,7 @@ void runPipeline(const std::string& src)
         out = bufferText(src);
     }
     checkAccepted(src, refused, refusedLine, out);
+    expectCheckModeAgrees(src, run);
 }
 
 // Runs one or both passes on the text; the result, or nothing when the first refused it.
@@ -503,8 +575,9 @@ void runAll(const std::string& text)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setAbortHandler(throwAbortSignal);
-    // Reports of refused texts are expected by the thousand.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    // Reports of refused texts are expected by the thousand: they go to memory.
+    stdout = fmemopen(reportText, sizeof reportText, "w");
+    if (stdout == nullptr)
         std::abort();
     return 0;
 }
