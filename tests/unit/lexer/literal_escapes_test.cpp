@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "literal_escapes.h"
+
+namespace {
+
+// The offsets of the backslashes whose escapes the set refuses, in the literal that fills
+// the text from its first character to its last (both quotes).
+std::vector<int> badEscapes(std::string_view literal, std::string_view escapes)
+{
+    std::vector<int> found;
+    forEachBadEscape(literal.data(), literal.data() + literal.size() - 1, escapes,
+                     [&](const char* backslash) {
+                         found.push_back(static_cast<int>(backslash - literal.data()));
+                     });
+    return found;
+}
+
+// The shipped set, and one that also allows "\\": what a one-entry change makes of it.
+const std::string kWider = std::string(kDoubleQuotedEscapes) + "\\";
+
+}  // namespace
+
+TEST(LiteralEscapes, EachRefusedEscapeIsFoundAtItsBackslash)
+{
+    const struct {
+        std::string_view literal;
+        std::vector<int> shipped;
+        std::vector<int> wider;
+    } rows[] = {
+        {R"("a\nb\tc\"d")", {}, {}},
+        {R"("a\rb")", {2}, {2}},
+        {R"("a\\x")", {2}, {}},
+        {R"("a\\\q")", {2, 4}, {4}},
+        {R"("\\\\")", {1, 3}, {}},
+        {R"("\q\r")", {1, 3}, {1, 3}},
+        {R"("\0")", {1}, {1}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(badEscapes(row.literal, kDoubleQuotedEscapes), row.shipped) << row.literal;
+        EXPECT_EQ(badEscapes(row.literal, kWider), row.wider) << row.literal;
+    }
+}
+
+TEST(LiteralEscapes, TheMessageListsTheEscapesOfItsTable)
+{
+    constexpr MessageText shipped =
+        escapeListMessage("only ", kDoubleQuotedEscapes, " escape sequences.");
+    EXPECT_EQ(std::string(shipped.text), R"(only "\n", "\t" and "\"" escape sequences.)");
+    const MessageText wider = escapeListMessage("only ", kWider, " escape sequences.");
+    EXPECT_EQ(std::string(wider.text), R"(only "\n", "\t", "\"" and "\\" escape sequences.)");
+}
+
+TEST(LiteralEscapes, SingleQuotedEscapesAreTheirOwn)
+{
+    for (const char c : std::string_view("'0\\nrt"))
+        EXPECT_TRUE(acceptsEscape(kSingleQuotedEscapes, c)) << c;
+    for (const char c : std::string_view("\"qa\0", 4))
+        EXPECT_FALSE(acceptsEscape(kSingleQuotedEscapes, c)) << static_cast<int>(c);
+}
