@@ -5,27 +5,31 @@
 
 #include "cursor_blocks.h"
 
+namespace {
+
+// Doubles an array of the log. realloc, not a vector: a large block is moved by remapping,
+// never held twice.
+template <typename Item>
+void growLogArray(Item*& items, size_t& capacity, size_t first)
+{
+    const size_t grown = capacity == 0 ? first : capacity * 2;
+    auto* const moved = static_cast<Item*>(std::realloc(items, grown * sizeof(Item)));
+    if (moved == nullptr)
+        abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
+    items = moved;
+    capacity = grown;
+}
+
+}  // namespace
+
 void bcGrowSpanLog()
 {
-    const size_t capacity = bcSpanLog.capacity == 0 ? 1024 : bcSpanLog.capacity * 2;
-    // realloc, not a vector: a large block is moved by remapping, never held twice.
-    auto* const grown =
-        static_cast<BcSpan*>(std::realloc(bcSpanLog.spans, capacity * sizeof(BcSpan)));
-    if (grown == nullptr)
-        abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
-    bcSpanLog.spans = grown;
-    bcSpanLog.capacity = capacity;
+    growLogArray(bcSpanLog.spans, bcSpanLog.capacity, 1024);
 }
 
 void bcGrowIncludeLog()
 {
-    const size_t capacity = bcSpanLog.includeCapacity == 0 ? 64 : bcSpanLog.includeCapacity * 2;
-    auto* const grown =
-        static_cast<int32_t*>(std::realloc(bcSpanLog.includes, capacity * sizeof(int32_t)));
-    if (grown == nullptr)
-        abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
-    bcSpanLog.includes = grown;
-    bcSpanLog.includeCapacity = capacity;
+    growLogArray(bcSpanLog.includes, bcSpanLog.includeCapacity, 64);
 }
 
 void bcStartSpanLog()
