@@ -1,7 +1,7 @@
 # Manual pages and packages: a Debian package from a native build, a zip from the Windows
 # cross build. `cpack` in a build directory writes the package to <build>/packages.
 
-set(QUILLET_RELEASE_DATE 2026-12-22)
+set(QUILLET_RELEASE_DATE 2026-12-24)
 
 # Manual pages: Linux only; Windows users get the executables alone. The pages are installed
 # compressed, as Debian expects them.
