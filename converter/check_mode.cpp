@@ -2,6 +2,8 @@
 #include "check_mode.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,11 +21,33 @@ struct Tally {
     int unreadable;
 };
 
+void appendNumber(std::string& out, int32_t number)
+{
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, written.ptr);
+}
+
+// PATH:LINE:COLUMN: error: MESSAGE, a line each; written a chunk at a time.
 void printProblems(const std::vector<Problem>& problems)
 {
-    for (const Problem& problem : problems)
-        std::printf("%s:%d:%d: error: %s\n", srcContext.srcPath, problem.line, problem.column,
-                    problemMessage(problem.message).c_str());
+    constexpr size_t kChunk = 1 << 16;
+    std::string out;
+    for (const Problem& problem : problems) {
+        out += srcContext.srcPath;
+        out += ':';
+        appendNumber(out, problem.line);
+        out += ':';
+        appendNumber(out, problem.column);
+        out += ": error: ";
+        out += problemMessage(problem.message);
+        out += '\n';
+        if (out.size() >= kChunk) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 const char* plural(int count)

@@ -19,9 +19,14 @@ struct Collected {
     std::vector<std::string> messages;
     std::unordered_map<std::string, uint32_t> byText;
     std::unordered_map<const char*, uint32_t> byFormat;
-    // Where each line of the text begins, for the text of one version.
+    // The placeholder-free format last seen, and its message: a rule reports one after another.
+    const char* lastFormat;
+    uint32_t lastMessage;
+    // Where each line of the text begins, for the text of one version, and the line of the
+    // last place asked for.
     std::vector<int32_t> lineStarts;
     uint64_t linesOfVersion;
+    size_t lastLine;
     // For each message, the problem last recorded with it: a rule reports in the order of
     // the text, so a line that breaks it many times is recorded once.
     std::vector<size_t> lastWith;
@@ -40,12 +45,19 @@ uint32_t messageOf(std::string&& text)
 
 uint32_t messageOf(const char* format, va_list args)
 {
+    if (format == collected.lastFormat)
+        return collected.lastMessage;
     if (std::strchr(format, '%') == nullptr) {
         const auto known = collected.byFormat.find(format);
-        if (known != collected.byFormat.end())
+        if (known != collected.byFormat.end()) {
+            collected.lastFormat = format;
+            collected.lastMessage = known->second;
             return known->second;
+        }
         const uint32_t message = messageOf(std::string(format));
         collected.byFormat.emplace(format, message);
+        collected.lastFormat = format;
+        collected.lastMessage = message;
         return message;
     }
     std::string text;
@@ -58,6 +70,7 @@ const std::vector<int32_t>& lineStarts()
     if (collected.linesOfVersion == textVersion() && !collected.lineStarts.empty())
         return collected.lineStarts;
     collected.lineStarts.assign(1, 0);
+    collected.lastLine = 0;
     const char* const text = srcContext.buffer;
     const char* const end = text + std::strlen(text);
     for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;)
@@ -89,10 +102,16 @@ void collectProblem(const char* place, const char* format, va_list args)
 {
     const auto offset = static_cast<int32_t>(place - srcContext.buffer);
     const std::vector<int32_t>& starts = lineStarts();
-    // A line feed belongs to the line it ends.
-    const auto line = static_cast<int32_t>(
-        std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin());
-    const int32_t column = offset - starts[static_cast<size_t>(line - 1)] + 1;
+    // A line feed belongs to the line it ends. Reports mostly go forward a line at a time.
+    size_t& index = collected.lastLine;
+    const auto within = [&starts, offset](size_t i) {
+        return starts[i] <= offset && (i + 1 == starts.size() || offset < starts[i + 1]);
+    };
+    if (!within(index) && !(index + 1 < starts.size() && within(++index)))
+        index = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                    starts.begin()) - 1;
+    const auto line = static_cast<int32_t>(index + 1);
+    const int32_t column = offset - starts[index] + 1;
     const uint32_t message = messageOf(format, args);
     if (collected.lastWith.size() <= message)
         collected.lastWith.resize(message + 1, SIZE_MAX);
@@ -111,11 +130,13 @@ std::vector<Problem> takeProblems()
     collected.problems.clear();
     collected.lineStarts.clear();
     collected.lastWith.clear();
-    std::sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+    const auto before = [](const Problem& a, const Problem& b) {
         if (a.line != b.line)
             return a.line < b.line;
         return a.column != b.column ? a.column < b.column : a.order < b.order;
-    });
+    };
+    if (!std::is_sorted(problems.begin(), problems.end(), before))
+        std::sort(problems.begin(), problems.end(), before);
     // Once per message on a line: the messages of the line seen so far.
     std::vector<uint32_t> seen;
     size_t kept = 0;
