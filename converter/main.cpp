@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv)
 {
+    prepareRun("quillet");
     if (argc < 2)
         abortApp("main(): no input files are specified.");
     for (int i = 1; i < argc; ++i) {

@@ -36,6 +36,8 @@ void bcRewind();
 int32_t bcGetLine();
 void growBuffer(int64_t neededSize, const char* failMessage);
 [[noreturn]] void abortApp(const char* format, ...);
+// Called first by each program: a file size limit and a failed standard output are reported.
+void prepareRun(const char* programName);
 
 // Test seam: called by abortApp in place of ending the process.
 // A handler that returns still ends the process.

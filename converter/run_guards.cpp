@@ -1,0 +1,41 @@
+// What every run of the console programs sets up first: failures that would otherwise end the
+// process unreported, or pass unseen, come out as reports with exit status 1.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "file_calls.h"
+#include "src_context.h"
+
+namespace {
+
+const char* programName = "";
+
+// At exit: progress lines or a report that never reached standard output fail the run, as in
+// the GNU tools. Runs also after abortApp, whose status is 1 already.
+void checkStandardOutput()
+{
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    if (!failedBefore && !closeFailed)
+        return;
+    const int error = closeFailed ? errno : 0;
+    if (error != 0)
+        std::fprintf(stderr, "%s: write error on standard output: %s\n", programName,
+                     std::strerror(error));
+    else
+        std::fprintf(stderr, "%s: write error on standard output\n", programName);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void prepareRun(const char* name)
+{
+    programName = name;
+    ignoreFileSizeSignal();
+    std::atexit(checkStandardOutput);
+}
