@@ -14,16 +14,16 @@ enum class DestKind {
 
 struct DestFacts {
     DestKind kind;
-    bool link;       // the path's last part is a symbolic link
-    uint32_t mode;   // permission bits of a regular file (POSIX)
-    uint32_t owner;  // its owner and group (POSIX)
+    bool throughLink;  // the file must be found first: the path is a link, or may pass through one
+    uint32_t mode;     // permission bits of a regular file (POSIX)
+    uint32_t owner;    // its owner and group (POSIX)
     uint32_t group;
 };
 
 // What the destination is, found without changing it and without blocking on a pipe.
 DestFacts inspectDestination(const char* path);
 
-// The path of the file that the link names, its links all followed; false when it can't be found.
+// The path of the file that the path names, its links all followed; false when it can't be found.
 bool resolveLink(const char* path, std::string& target);
 
 // Creates a new file of a unique name from the template (ending in six X, which are replaced), with

@@ -44,7 +44,7 @@ DestFacts inspectDestination(const char* path)
     const bool opened = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
     facts.kind = opened ? DestKind::regular : DestKind::special;
-    facts.link = lstat(path, &linkSt) == 0 && S_ISLNK(linkSt.st_mode);
+    facts.throughLink = lstat(path, &linkSt) == 0 && S_ISLNK(linkSt.st_mode);
     facts.mode = st.st_mode & 07777;
     facts.owner = st.st_uid;
     facts.group = st.st_gid;

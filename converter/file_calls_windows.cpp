@@ -67,9 +67,8 @@ DestFacts inspectDestination(const char* path)
                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     _close(fd);
     facts.kind = onDisk ? DestKind::regular : DestKind::special;
-    const DWORD attributes = GetFileAttributesA(path);
-    facts.link = attributes != INVALID_FILE_ATTRIBUTES &&
-                 (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // A link does not always show as one (under Wine, a Unix one never does).
+    facts.throughLink = true;
     return facts;
 }
 
@@ -83,7 +82,9 @@ bool resolveLink(const char* path, std::string& target)
     CloseHandle(file);
     if (chars == 0 || chars >= sizeof name)
         return false;
-    target = name;
+    // A drive's path comes as \\?\C:\dir\a.c and keeps its plain form.
+    const bool onDrive = std::strncmp(name, "\\\\?\\", 4) == 0 && name[5] == ':';
+    target = onDrive ? name + 4 : name;
     return true;
 }
 

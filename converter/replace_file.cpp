@@ -42,7 +42,7 @@ bool beginReplacement(Replacement& out, const char* path)
     const DestFacts facts = inspectDestination(path);
     if (facts.kind == DestKind::refused)
         return false;
-    if (facts.kind != DestKind::special && (!facts.link || resolveLink(path, out.target))) {
+    if (facts.kind != DestKind::special && (!facts.throughLink || resolveLink(path, out.target))) {
         out.tempPath = tempTemplateFor(out.target);
         out.stream = openUniqueFile(out.tempPath, facts);
         if (out.stream != nullptr) {
