@@ -34,6 +34,9 @@ FILE* openUniqueFile(std::string& nameTemplate, const DestFacts& facts);
 // Gives the temporary file the target's name, replacing the file there in one step.
 bool replaceByRename(const std::string& tempPath, const std::string& target);
 
+// Removes the file, whatever errno becomes.
+void removeFile(const std::string& path);
+
 // True when both paths name one existing file (the same device and file number).
 bool isSameFile(const char* a, const char* b);
 

@@ -88,6 +88,11 @@ bool replaceByRename(const std::string& tempPath, const std::string& target)
     return std::rename(tempPath.c_str(), target.c_str()) == 0;
 }
 
+void removeFile(const std::string& path)
+{
+    unlink(path.c_str());
+}
+
 bool isSameFile(const char* a, const char* b)
 {
     struct stat stA;

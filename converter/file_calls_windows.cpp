@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "file_calls.h"
 
@@ -31,6 +32,17 @@ int errnoOf(DWORD error)
     default:
         return EIO;
     }
+}
+
+// The path in the form of the wide calls, which take any length (the others stop at MAX_PATH).
+std::wstring widen(const std::string& path)
+{
+    const int chars = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), chars);
+    wide.resize(wide.size() - 1);
+    return wide;
 }
 
 HANDLE openForQuery(const char* path)
@@ -77,14 +89,24 @@ bool resolveLink(const char* path, std::string& target)
     const HANDLE file = openForQuery(path);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    char name[MAX_PATH + 8];
-    const DWORD chars = GetFinalPathNameByHandleA(file, name, sizeof name, FILE_NAME_NORMALIZED);
+    std::wstring wide(32768, L'\0');
+    const DWORD chars = GetFinalPathNameByHandleW(file, wide.data(), static_cast<DWORD>(wide.size()),
+                                                  FILE_NAME_NORMALIZED);
     CloseHandle(file);
-    if (chars == 0 || chars >= sizeof name)
+    if (chars == 0 || chars >= wide.size())
         return false;
+    wide.resize(chars);
     // A drive's path comes as \\?\C:\dir\a.c and keeps its plain form.
-    const bool onDrive = std::strncmp(name, "\\\\?\\", 4) == 0 && name[5] == ':';
-    target = onDrive ? name + 4 : name;
+    if (wide.compare(0, 4, L"\\\\?\\") == 0 && wide.size() > 5 && wide[5] == L':')
+        wide.erase(0, 4);
+    // A name that the narrow code page cannot spell is not followed.
+    BOOL lossy = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    if (bytes <= 0 || lossy)
+        return false;
+    target.assign(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, target.data(), bytes, nullptr, nullptr);
+    target.resize(static_cast<size_t>(bytes - 1));
     return true;
 }
 
@@ -98,7 +120,7 @@ FILE* openUniqueFile(std::string& nameTemplate, const DestFacts&)
     if (stream == nullptr) {
         const int error = errno;
         _close(fd);
-        _unlink(nameTemplate.c_str());
+        removeFile(nameTemplate);
         errno = error;
     }
     return stream;
@@ -106,10 +128,15 @@ FILE* openUniqueFile(std::string& nameTemplate, const DestFacts&)
 
 bool replaceByRename(const std::string& tempPath, const std::string& target)
 {
-    if (MoveFileExA(tempPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
+    if (MoveFileExW(widen(tempPath).c_str(), widen(target).c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
         return true;
     errno = errnoOf(GetLastError());
     return false;
+}
+
+void removeFile(const std::string& path)
+{
+    DeleteFileW(widen(path).c_str());
 }
 
 bool isSameFile(const char* a, const char* b)

@@ -69,7 +69,7 @@ bool finishReplacement(Replacement& out, bool written)
         done = replaceByRename(out.tempPath, out.target);
     if (!done && !out.tempPath.empty()) {
         const int error = errno;
-        std::remove(out.tempPath.c_str());
+        removeFile(out.tempPath);
         errno = error;
     }
     out.tempPath.clear();
