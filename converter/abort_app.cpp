@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "run_guards.h"
 #include "src_context.h"
 
 namespace {
@@ -77,7 +78,7 @@ void abortApp(const char* format, ...)
     printPlace();
     if (std::strlen(format) > kMaxFormatChars) {
         std::printf("abortApp(): message is too long.\nMSG: %s\n", format);
-        std::fflush(stdout);
+        flushStandardOutput();
         endProcess();
     }
     va_list args;
@@ -86,10 +87,10 @@ void abortApp(const char* format, ...)
     va_end(args);
     if (filled && errorNumber != 0) {
         std::printf("ERRNO(%d): ", errorNumber);
-        std::fflush(stdout);
+        flushStandardOutput();
         std::fprintf(stderr, "%s\n", std::strerror(errorNumber));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     std::fflush(stderr);
     endProcess();
 }

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "file_calls.h"
+#include "run_guards.h"
 #include "src_context.h"
 
 namespace {
 
 const char* programName = "";
+int outputErrno = 0;
 
 // At exit: progress lines or a report that never reached standard output fail the run, as in
 // the GNU tools. Runs also after abortApp, whose status is 1 already.
@@ -21,7 +23,7 @@ void checkStandardOutput()
     const bool closeFailed = std::fclose(stdout) != 0;
     if (!failedBefore && !closeFailed)
         return;
-    const int error = closeFailed ? errno : 0;
+    const int error = closeFailed ? errno : outputErrno;
     if (error != 0)
         std::fprintf(stderr, "%s: write error on standard output: %s\n", programName,
                      std::strerror(error));
@@ -32,6 +34,14 @@ void checkStandardOutput()
 }
 
 }  // namespace
+
+void flushStandardOutput()
+{
+    const int keptErrno = errno;
+    if (std::fflush(stdout) != 0 && outputErrno == 0)
+        outputErrno = errno;
+    errno = keptErrno;
+}
 
 void prepareRun(const char* name)
 {

@@ -8,6 +8,7 @@ A case file (TOML) holds one or more [[case]] tables:
     args = ["a.cpp"]                 # words after the program name
     platforms = ["linux"]            # optional: where the case runs (default: everywhere)
     valgrind = false                 # optional: skipped under $QUILLET_E2E_WRAPPER (too slow)
+    root = true                      # optional: skipped unless the runner is root
     files = { "a.cpp" = "x;\\n" }     # input files, created in a fresh directory
     [case.setup]                     # optional
     dirs = ["sub"]                   # directories to create
@@ -35,6 +36,7 @@ A case file (TOML) holds one or more [[case]] tables:
     files = { "a.c" = "x;\\n" }       # files the run writes or changes
     modes = { "a.c" = 0o444 }        # permission bits of files written; by default those
                                      # of a new file: 0o666 less the program's umask
+    owners = { "a.c" = "nobody" }    # owners of files written, checked when the runner is root
     [case.windows]                   # optional: what differs on Windows by nature
     stdout = "..."                   # replaces the expectation before the text-mode rule
                                      # (any of status, stdout, stderr, files, modes; files
@@ -214,7 +216,7 @@ def run_program(case, root, command, platform):
     return done
 
 
-def check_files(root, before, after, want_files, want_modes, new_mode):
+def check_files(root, before, after, want_files, want_modes, new_mode, want_owners):
     failures = []
     for name in sorted(set(before) | set(after) | set(want_files)):
         if name in want_files:
@@ -230,6 +232,9 @@ def check_files(root, before, after, want_files, want_modes, new_mode):
             want_mode = want_modes.get(name, new_mode)
             if mode != want_mode:
                 failures.append(f"{name}: expected mode {want_mode:o}, got {mode:o}")
+            owner = os.stat(os.path.join(root, name)).st_uid
+            if name in want_owners and os.geteuid() == 0 and owner != pwd.getpwnam(want_owners[name]).pw_uid:
+                failures.append(f"{name}: expected the owner {want_owners[name]}, got uid {owner}")
         elif name not in after:
             failures.append(f"{name}: an input file was removed")
         elif name not in before:
@@ -253,6 +258,8 @@ def run_case(case, program, wrapper, platform):
     new_mode = 0o666 & ~case.get("setup", {}).get("umask", runner_umask())
 
     mounts = []
+    if case.get("root", False) and os.geteuid() != 0:
+        raise Skip("the runner is not root")
     with tempfile.TemporaryDirectory(prefix="quillet-e2e-") as root:
         try:
             os.chmod(root, 0o755)
@@ -271,7 +278,7 @@ def run_case(case, program, wrapper, platform):
                     failures.append(f"{stream}: expected {show(want)}\n  got {show(got)}\n  "
                                     + first_difference(want, got))
             failures += check_files(root, before, snapshot(root), want_files,
-                                    expect.get("modes", {}), new_mode)
+                                    expect.get("modes", {}), new_mode, expect.get("owners", {}))
         finally:
             for path in reversed(mounts):
                 subprocess.run(["umount", "-l", path], check=False)
