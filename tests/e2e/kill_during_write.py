@@ -7,9 +7,11 @@ are spread over the time of a whole run, and two more are taken by watching the 
 as soon as writing begins, and once half of the new text is written. Under Wine a.c takes
 the permission bits of a new file when it gets the new text.
 
-    kill_during_write.py --program BIN [--platform linux|windows] [--wrapper CMD] [--megabytes N]
+    kill_during_write.py --program BIN [--platform linux|windows] [--wrapper CMD]
 
-Under $QUILLET_E2E_WRAPPER (Valgrind) the text is a megabyte, and fewer moments are taken.
+The text is as large as a run of about 150 ms converts (at most 8 MB, at least one), so that
+a slow build (the sanitizers') takes a smaller one. Under $QUILLET_E2E_WRAPPER (Valgrind) it
+is a megabyte, and fewer moments are taken.
 """
 
 import argparse
@@ -84,15 +86,13 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--platform", choices=["linux", "windows"], default="linux")
     parser.add_argument("--wrapper", default="")
-    parser.add_argument("--megabytes", type=int, default=8)
     options = parser.parse_args()
     wrapper = shlex.split(options.wrapper or os.environ.get("QUILLET_E2E_WRAPPER", ""))
     slow = not options.wrapper and bool(wrapper)
-    megabytes = 1 if slow else options.megabytes
     steps = 4 if slow else 16
     command = wrapper + [os.path.abspath(options.program), "a.c"]
     env = windows_environment() if options.platform == "windows" else None
-    old = LINE * (megabytes * 1024 * 1024 // len(LINE))
+    megabyte = LINE * (1024 * 1024 // len(LINE))
     # Windows keeps no permission bits: under Wine the new file has those of any new file.
     mask = os.umask(0)
     os.umask(mask)
@@ -101,17 +101,20 @@ def main():
     failures = 0
     tally = {}
     with tempfile.TemporaryDirectory(prefix="quillet-kill-") as scratch:
-        # A whole run: the new text, as the platform writes it, and how long a run takes.
-        root = os.path.join(scratch, "whole")
-        os.mkdir(root)
-        began = time.monotonic()
-        process = start(command, root, env, old)
-        if process.wait() != 0:
-            print(f"a whole run ended with status {process.returncode}")
-            return 1
-        whole = time.monotonic() - began
-        with open(os.path.join(root, "a.c"), "rb") as f:
-            new = f.read()
+        def run_whole(name, old):
+            """The new text, as the platform writes it, and how long a whole run takes."""
+            root = os.path.join(scratch, name)
+            os.mkdir(root)
+            began = time.monotonic()
+            process = start(command, root, env, old)
+            if process.wait() != 0:
+                raise SystemExit(f"a whole run ended with status {process.returncode}")
+            with open(os.path.join(root, "a.c"), "rb") as f:
+                return f.read(), time.monotonic() - began
+
+        _, probe = run_whole("probe", megabyte)
+        old = megabyte * (1 if slow else max(1, min(8, round(0.15 / probe))))
+        new, whole = run_whole("whole", old)
 
         # A file other than the old a.c that has begun, or is half way, to the new text.
         def writing(fraction):
