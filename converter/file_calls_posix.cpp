@@ -12,10 +12,14 @@
 
 namespace {
 
+// Asked once: reading it means setting it, and a run never changes it.
 mode_t currentUmask()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
+    static const mode_t mask = [] {
+        const mode_t current = umask(0);
+        umask(current);
+        return current;
+    }();
     return mask;
 }
 
@@ -25,13 +29,13 @@ DestFacts inspectDestination(const char* path)
 {
     DestFacts facts{};
     struct stat st;
-    struct stat linkSt;
-    if (stat(path, &st) != 0) {
-        // A dangling link is written through, as fopen does, to create the file it names.
-        facts.kind = errno == ENOENT && lstat(path, &linkSt) != 0 ? DestKind::absent : DestKind::special;
+    if (lstat(path, &st) != 0) {
+        facts.kind = errno == ENOENT ? DestKind::absent : DestKind::special;
         return facts;
     }
-    if (!S_ISREG(st.st_mode)) {
+    facts.throughLink = S_ISLNK(st.st_mode);
+    // A dangling link is written through, as fopen does, to create the file it names.
+    if ((facts.throughLink && stat(path, &st) != 0) || !S_ISREG(st.st_mode)) {
         facts.kind = DestKind::special;
         return facts;
     }
@@ -41,10 +45,8 @@ DestFacts inspectDestination(const char* path)
         facts.kind = DestKind::refused;
         return facts;
     }
-    const bool opened = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
-    facts.kind = opened ? DestKind::regular : DestKind::special;
-    facts.throughLink = lstat(path, &linkSt) == 0 && S_ISLNK(linkSt.st_mode);
+    facts.kind = DestKind::regular;
     facts.mode = st.st_mode & 07777;
     facts.owner = st.st_uid;
     facts.group = st.st_gid;
@@ -97,7 +99,8 @@ bool isSameFile(const char* a, const char* b)
 {
     struct stat stA;
     struct stat stB;
-    return stat(a, &stA) == 0 && stat(b, &stB) == 0 && stA.st_dev == stB.st_dev &&
+    // The second path is the destination, mostly not there yet: it is looked at first.
+    return stat(b, &stB) == 0 && stat(a, &stA) == 0 && stA.st_dev == stB.st_dev &&
            stA.st_ino == stB.st_ino;
 }
 
