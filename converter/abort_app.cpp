@@ -7,6 +7,7 @@
 #include <string>
 
 #include "problems.h"
+#include "run_guards.h"
 #include "src_context.h"
 
 namespace {
@@ -79,7 +80,7 @@ void setAbortHandler(AbortHandler handler)
     printPlace();
     if (std::strlen(format) > kMaxFormatChars) {
         std::printf("abortApp(): message is too long.\nMSG: %s\n", format);
-        std::fflush(stdout);
+        flushStandardOutput();
         endProcess();
     }
     std::string message;
@@ -88,10 +89,10 @@ void setAbortHandler(AbortHandler handler)
     printText(message);
     if (filled && errorNumber != 0) {
         std::printf("ERRNO(%d): ", errorNumber);
-        std::fflush(stdout);
+        flushStandardOutput();
         std::fprintf(stderr, "%s\n", std::strerror(errorNumber));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     std::fflush(stderr);
     endProcess();
 }

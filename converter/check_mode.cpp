@@ -10,6 +10,7 @@
 
 #include "pipeline.h"
 #include "problems.h"
+#include "run_guards.h"
 #include "src_context.h"
 #include "unified_diff.h"
 
@@ -59,7 +60,7 @@ void printSummary(const Tally& tally, int files)
 {
     if (tally.problems == 0 && tally.unreadable == 0)
         return;
-    std::fflush(stdout);
+    flushStandardOutput();
     std::fprintf(stderr, "quillet: ");
     if (tally.problems != 0)
         std::fprintf(stderr, "%d problem%s in %d of %d file%s", tally.problems,

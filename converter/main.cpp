@@ -4,6 +4,7 @@
 #include "check_mode.h"
 #include "command_line.h"
 #include "pipeline.h"
+#include "run_guards.h"
 #include "src_context.h"
 
 namespace {
@@ -28,6 +29,7 @@ int convertFiles(char* const* paths, int count)
 
 int main(int argc, char** argv)
 {
+    prepareRun("quillet");
     const CommandLine line = readCommandLine(argc, argv, true);
     char* const* paths = argv + line.firstPath;
     const int count = argc - line.firstPath;
@@ -45,6 +47,8 @@ int main(int argc, char** argv)
                                  "Try 'quillet --help' for more information.\n");
             return 2;
         }
+        // Output that could not be written is trouble, as a file that could not be read.
+        setOutputFailureStatus(2);
         return checkFiles(paths, count, line.mode == RunMode::diff);
     case RunMode::convert:
         break;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "run_guards.h"
 #include "src_context.h"
 
 namespace {
@@ -169,7 +170,7 @@ void abandonFile(const char* format, va_list args, int errorNumber)
         line += ')';
     }
     line += '\n';
-    std::fflush(stdout);
+    flushStandardOutput();
     std::fwrite(line.data(), 1, line.size(), stderr);
     throw FileAbandoned{};
 }

@@ -1,4 +1,5 @@
 // Loading a source file into the buffer and writing the converted text out.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "file_calls.h"
+#include "replace_file.h"
 #include "src_context.h"
 
 namespace {
@@ -46,6 +49,21 @@ int32_t measureSrcFile(FILE* file)
     return static_cast<int32_t>(size);
 }
 
+// A destination that is the source under another name (a link) would overwrite the source.
+void refuseSourceUnderOtherName()
+{
+    const int keptErrno = errno;
+    const char* const src = srcContext.srcPath;
+    const char* const dest = srcContext.destPath;
+    if (!isSamePathName(src, dest) && isSameFile(src, dest)) {
+        errno = 0;
+        abortApp("writeModFile(): the destination path (%s) is another name of the source file (%s); "
+                 "the source is not overwritten.",
+                 dest, src);
+    }
+    errno = keptErrno;
+}
+
 }  // namespace
 
 void readSrcFile(const char* path)
@@ -78,16 +96,16 @@ void readSrcFile(const char* path)
 
 void writeModFile()
 {
-    FILE* file = std::fopen(srcContext.destPath, "w");
-    if (file == nullptr)
+    refuseSourceUnderOtherName();
+    Replacement out;
+    if (!beginReplacement(out, srcContext.destPath))
         abortApp("writeModFile(): can't open the destination path for writing (%s).",
                  srcContext.destPath);
     // Unbuffered, the text goes out in one write.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::setvbuf(out.stream, nullptr, _IONBF, 0);
     const size_t length = std::strlen(srcContext.buffer);
-    const bool written = std::fwrite(srcContext.buffer, 1, length, file) == length;
-    // A full disk often shows only when the stream is flushed at the close.
-    if (std::fclose(file) != 0 || !written)
+    const bool written = std::fwrite(srcContext.buffer, 1, length, out.stream) == length;
+    if (!finishReplacement(out, written))
         abortApp("writeModFile(): can't write the buffer to the destination path (%s).",
                  srcContext.destPath);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "replace_file.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr size_t kMaxEntryChars = 24;
 constexpr size_t kChunkChars = 64 * 1024;
 
 struct MapFile {
-    FILE* stream;
+    Replacement out;
     const char* path;
     char chunk[kChunkChars];
 };
@@ -24,9 +25,8 @@ struct MapFile {
 // The map file is gone or stopped taking bytes: close what is left, then report.
 [[noreturn]] void failWrite(MapFile& map)
 {
-    if (map.stream != nullptr)
-        std::fclose(map.stream);
-    map.stream = nullptr;
+    if (map.out.stream != nullptr)
+        finishReplacement(map.out, false);
     abortApp("debugLangCons(): can't write the debugging file (%s).", map.path);
 }
 
@@ -34,7 +34,7 @@ struct MapFile {
 char* flushChunk(MapFile& map, const char* out)
 {
     const auto used = static_cast<size_t>(out - map.chunk);
-    if (used != 0 && std::fwrite(map.chunk, 1, used, map.stream) != used)
+    if (used != 0 && std::fwrite(map.chunk, 1, used, map.out.stream) != used)
         failWrite(map);
     return map.chunk;
 }
@@ -103,9 +103,8 @@ void debugLangCons()
     buildMapPath(mapPath);
 
     MapFile map;
-    map.stream = std::fopen(mapPath, "w");
     map.path = mapPath;
-    if (map.stream == nullptr)
+    if (!beginReplacement(map.out, mapPath))
         abortApp("debugLangCons(): can't open the debugging file (%s).", mapPath);
 
     std::memcpy(map.chunk, "1: ", 3);
@@ -117,9 +116,6 @@ void debugLangCons()
         out = appendEntry(map, out, state, lineFeed, line);
     });
     flushChunk(map, out);
-    // A full disk often shows only when the stream is flushed at the close.
-    FILE* const stream = map.stream;
-    map.stream = nullptr;
-    if (std::fclose(stream) != 0)
+    if (!finishReplacement(map.out, true))
         failWrite(map);
 }

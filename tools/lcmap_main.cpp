@@ -3,10 +3,12 @@
 
 #include "checks.h"
 #include "command_line.h"
+#include "run_guards.h"
 #include "src_context.h"
 
 int main(int argc, char** argv)
 {
+    prepareRun("quillet-lcmap");
     const CommandLine line = readCommandLine(argc, argv, false);
     if (line.mode == RunMode::help) {
         printLcmapHelp();

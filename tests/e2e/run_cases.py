@@ -8,27 +8,48 @@ A case file (TOML) holds one or more [[case]] tables:
     args = ["a.cpp"]                 # words after the program name
     platforms = ["linux"]            # optional: where the case runs (default: everywhere)
     valgrind = false                 # optional: skipped under $QUILLET_E2E_WRAPPER (too slow)
+    root = true                      # optional: skipped unless the runner is root
     files = { "a.cpp" = "x;\\n" }     # input files, created in a fresh directory
     [case.setup]                     # optional
     dirs = ["sub"]                   # directories to create
     links = { "a.c" = "/dev/full" }  # symbolic links to create
+    hardlinks = { "a.c" = "a.cpp" }  # hard links to create: new name = existing file
     sparse = { "big.cpp" = 3000000000 }  # sparse files of that size
+    tmpfs = { "small" = 65536 }      # a file system of that many bytes (or with those mount
+                                     # options: "size=65536,nr_inodes=2") mounted there,
+                                     # made first; without the right to mount it is skipped
+    owners = { "d" = "nobody" }      # owners (a user, with its group) of files and
+                                     # directories; set only when the runner is root
+    modes = { "d" = 0o555 }          # permission bits, set last
+    user = "nobody"                  # the user the program runs as when the runner is root
+                                     # (otherwise the runner is unprivileged itself)
+    umask = 0o027                    # the program's umask (default: the runner's)
+    file_size_limit = 20480          # the program's file size limit in bytes (ulimit -f)
+    file_size_signal = "ignored"     # SIGXFSZ at its start: "default" (the default) or
+                                     # "ignored"
+    stdout = "/dev/full"             # a file that the program's standard output goes to
+                                     # instead of the runner (expect.stdout stays empty)
     [case.expect]
     status = 0
     stdout = "\\n#1: a.cpp is converted.\\n"
     stderr = ""                      # optional, default empty
     files = { "a.c" = "x;\\n" }       # files the run writes or changes
+    modes = { "a.c" = 0o444 }        # permission bits of files written; by default those
+                                     # of a new file: 0o666 less the program's umask
+    owners = { "a.c" = "nobody" }    # owners of files written, checked when the runner is root
     [case.windows]                   # optional: what differs on Windows by nature
     stdout = "..."                   # replaces the expectation before the text-mode rule
-                                     # (any of status, stdout, stderr, files; files whole)
+                                     # (any of status, stdout, stderr, files, modes; files
+                                     # and modes whole)
 
 Every text is a string whose characters stand for the bytes 0 to 255 (Latin-1),
 or a list of pieces: strings, { repeat = TEXT, times = N } and
 { each = TEXT, from = A, to = B } (TEXT with "{n}" replaced by A..B).
 An argument may be a string or such a piece table; it expands to one word per copy.
 
-After the run, every file in the directory must be an input left as it was or a
-file named in expect.files with exactly that content; nothing else may appear.
+After the run, every file in the directory must be an input left as it was (its
+bytes, times and permission bits) or a file named in expect.files with exactly that
+content and mode; nothing else may appear, no temporary file either.
 
 On Windows the expectations are derived by the text-mode rule: every line feed that
 the program writes (standard output, standard error, files) becomes CR LF. Windows
@@ -39,11 +60,19 @@ of reporting into the program's output.
 import argparse
 import concurrent.futures
 import os
+import pwd
+import resource
 import shlex
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
 import tomllib
+
+
+class Skip(Exception):
+    """The case cannot run here; the message says why."""
 
 
 def expand_piece(piece):
@@ -87,8 +116,14 @@ def snapshot(root):
         for name in filenames + [d for d in dirnames if os.path.islink(os.path.join(dirpath, d))]:
             path = os.path.join(dirpath, name)
             st = os.lstat(path)
-            found[os.path.relpath(path, root)] = (st.st_ino, st.st_size, st.st_mtime_ns)
+            found[os.path.relpath(path, root)] = (st.st_ino, st.st_size, st.st_mtime_ns, st.st_mode)
     return found
+
+
+def runner_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 def show(data, limit=2000):
@@ -101,8 +136,20 @@ def first_difference(a, b):
     return f"first difference at byte {n}: expected {show(a[n:n + 60])}, got {show(b[n:n + 60])}"
 
 
-def prepare(case, root):
+def mount_tmpfs(path, size, mounts):
+    os.makedirs(path, exist_ok=True)
+    options = f"size={size}" if isinstance(size, int) else size
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", options + ",mode=0755", "tmpfs", path],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Skip(f"cannot mount a file system here: {done.stderr.strip() or done.returncode}")
+    mounts.append(path)
+
+
+def prepare(case, root, mounts):
     setup = case.get("setup", {})
+    for name, size in setup.get("tmpfs", {}).items():
+        mount_tmpfs(os.path.join(root, name), size, mounts)
     for d in setup.get("dirs", []):
         os.makedirs(os.path.join(root, d), exist_ok=True)
     for name, content in case.get("files", {}).items():
@@ -115,6 +162,86 @@ def prepare(case, root):
             f.truncate(size)
     for name, target in setup.get("links", {}).items():
         os.symlink(target, os.path.join(root, name))
+    for name, existing in setup.get("hardlinks", {}).items():
+        os.link(os.path.join(root, existing), os.path.join(root, name))
+    if os.geteuid() == 0:
+        for name, user in setup.get("owners", {}).items():
+            entry = pwd.getpwnam(user)
+            os.chown(os.path.join(root, name), entry.pw_uid, entry.pw_gid, follow_symlinks=False)
+    for name, mode in setup.get("modes", {}).items():
+        os.chmod(os.path.join(root, name), mode)
+
+
+def unlock(root):
+    """Lets the runner remove what a case made read-only."""
+    for dirpath, dirnames, _ in os.walk(root):
+        for d in dirnames:
+            path = os.path.join(dirpath, d)
+            if not os.path.islink(path):
+                os.chmod(path, 0o755)
+
+
+def program_context(setup):
+    """The keyword arguments of subprocess.run that set the program's process up."""
+    context = {}
+    if "umask" in setup:
+        context["umask"] = setup["umask"]
+    if "user" in setup and os.geteuid() == 0:
+        entry = pwd.getpwnam(setup["user"])
+        context.update(user=entry.pw_uid, group=entry.pw_gid, extra_groups=[])
+    if "file_size_limit" in setup:
+        limit = setup["file_size_limit"]
+        disposition = {"default": signal.SIG_DFL, "ignored": signal.SIG_IGN}[
+            setup.get("file_size_signal", "default")]
+
+        # Python ignores SIGXFSZ itself, and a child inherits that: it is set either way.
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, disposition)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        context["preexec_fn"] = limit_file_size
+    return context
+
+
+def run_program(case, root, command, platform):
+    setup = case.get("setup", {})
+    options = dict(cwd=root, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                   timeout=case.get("timeout", 120),
+                   env=windows_environment() if platform == "windows" else None,
+                   **program_context(setup))
+    if "stdout" not in setup:
+        return subprocess.run(command, stdout=subprocess.PIPE, **options)
+    with open(setup["stdout"], "wb") as out:
+        done = subprocess.run(command, stdout=out, **options)
+    done.stdout = b""
+    return done
+
+
+def check_files(root, before, after, want_files, want_modes, new_mode, want_owners):
+    failures = []
+    for name in sorted(set(before) | set(after) | set(want_files)):
+        if name in want_files:
+            if name not in after:
+                failures.append(f"{name}: expected to be written, but it is missing")
+                continue
+            with open(os.path.join(root, name), "rb") as f:
+                got = f.read()
+            if got != want_files[name]:
+                failures.append(f"{name}: expected {show(want_files[name])}\n  got {show(got)}\n  "
+                                + first_difference(want_files[name], got))
+            mode = stat.S_IMODE(os.stat(os.path.join(root, name)).st_mode)
+            want_mode = want_modes.get(name, new_mode)
+            if mode != want_mode:
+                failures.append(f"{name}: expected mode {want_mode:o}, got {mode:o}")
+            owner = os.stat(os.path.join(root, name)).st_uid
+            if name in want_owners and os.geteuid() == 0 and owner != pwd.getpwnam(want_owners[name]).pw_uid:
+                failures.append(f"{name}: expected the owner {want_owners[name]}, got uid {owner}")
+        elif name not in after:
+            failures.append(f"{name}: an input file was removed")
+        elif name not in before:
+            failures.append(f"{name}: written, but no file of that name was expected")
+        elif before[name] != after[name]:
+            failures.append(f"{name}: an input file was changed")
+    return failures
 
 
 def run_case(case, program, wrapper, platform):
@@ -128,40 +255,34 @@ def run_case(case, program, wrapper, platform):
     if platform == "windows":
         want_out, want_err = windows_text(want_out), windows_text(want_err)
         want_files = {name: windows_text(v) for name, v in want_files.items()}
+    new_mode = 0o666 & ~case.get("setup", {}).get("umask", runner_umask())
 
+    mounts = []
+    if case.get("root", False) and os.geteuid() != 0:
+        raise Skip("the runner is not root")
     with tempfile.TemporaryDirectory(prefix="quillet-e2e-") as root:
-        prepare(case, root)
-        before = snapshot(root)
-        command = wrapper + [program] + expand_args(case.get("args", []))
         try:
-            done = subprocess.run(command, cwd=root, stdin=subprocess.DEVNULL,
-                                  capture_output=True, timeout=case.get("timeout", 120),
-                                  env=windows_environment() if platform == "windows" else None)
-        except subprocess.TimeoutExpired:
-            return ["timed out"]
-        if done.returncode != expect["status"]:
-            failures.append(f"exit status: expected {expect['status']}, got {done.returncode}")
-        for stream, want, got in (("stdout", want_out, done.stdout), ("stderr", want_err, done.stderr)):
-            if want != got:
-                failures.append(f"{stream}: expected {show(want)}\n  got {show(got)}\n  "
-                                + first_difference(want, got))
-        after = snapshot(root)
-        for name in sorted(set(before) | set(after) | set(want_files)):
-            if name in want_files:
-                if name not in after:
-                    failures.append(f"{name}: expected to be written, but it is missing")
-                    continue
-                with open(os.path.join(root, name), "rb") as f:
-                    got = f.read()
-                if got != want_files[name]:
-                    failures.append(f"{name}: expected {show(want_files[name])}\n  got {show(got)}\n  "
-                                    + first_difference(want_files[name], got))
-            elif name not in after:
-                failures.append(f"{name}: an input file was removed")
-            elif name not in before:
-                failures.append(f"{name}: written, but no file of that name was expected")
-            elif before[name] != after[name]:
-                failures.append(f"{name}: an input file was changed")
+            os.chmod(root, 0o755)
+            prepare(case, root, mounts)
+            before = snapshot(root)
+            command = wrapper + [program] + expand_args(case.get("args", []))
+            try:
+                done = run_program(case, root, command, platform)
+            except subprocess.TimeoutExpired:
+                return ["timed out"]
+            if done.returncode != expect["status"]:
+                failures.append(f"exit status: expected {expect['status']}, got {done.returncode}")
+            for stream, want, got in (("stdout", want_out, done.stdout),
+                                      ("stderr", want_err, done.stderr)):
+                if want != got:
+                    failures.append(f"{stream}: expected {show(want)}\n  got {show(got)}\n  "
+                                    + first_difference(want, got))
+            failures += check_files(root, before, snapshot(root), want_files,
+                                    expect.get("modes", {}), new_mode, expect.get("owners", {}))
+        finally:
+            for path in reversed(mounts):
+                subprocess.run(["umount", "-l", path], check=False)
+            unlock(root)
     return failures
 
 
@@ -190,7 +311,13 @@ def main():
             ran += len(chosen)
             runs = [pool.submit(run_case, case, program, wrapper, options.platform) for case in chosen]
             for case, run in zip(chosen, runs):
-                failures = run.result()
+                try:
+                    failures = run.result()
+                except Skip as reason:
+                    print(f"skip {os.path.basename(path)}: {case['name']}: {reason}")
+                    ran -= 1
+                    skipped += 1
+                    continue
                 if failures:
                     failed += 1
                     print(f"FAIL {os.path.basename(path)}: {case['name']}")

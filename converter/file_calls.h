@@ -1,0 +1,47 @@
+// The few calls on files that differ by platform, one small function each.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+enum class DestKind {
+    absent,   // no file and no link by that name
+    regular,  // a regular file that the process may write
+    special,  // anything else: a device, a pipe, a directory, a dangling link, an unreadable path
+    refused,  // a regular file that the process may not write; errno says why
+};
+
+struct DestFacts {
+    DestKind kind;
+    bool throughLink;  // the file must be found first: the path is a link, or may pass through one
+    uint32_t mode;     // permission bits of a regular file (POSIX)
+    uint32_t owner;    // its owner and group (POSIX)
+    uint32_t group;
+};
+
+// What the destination is, found without changing it and without blocking on a pipe.
+DestFacts inspectDestination(const char* path);
+
+// The path of the file that the path names, its links all followed; false when it can't be found.
+bool resolveLink(const char* path, std::string& target);
+
+// Creates a new file of a unique name from the template (ending in six X, which are replaced), with
+// the permissions and owner of the destination described by facts (or, when it is absent, those a
+// new file gets), and opens it for writing in text mode; nullptr with errno set on failure.
+FILE* openUniqueFile(std::string& nameTemplate, const DestFacts& facts);
+
+// Gives the temporary file the target's name, replacing the file there in one step.
+bool replaceByRename(const std::string& tempPath, const std::string& target);
+
+// Removes the file, whatever errno becomes.
+void removeFile(const std::string& path);
+
+// True when both paths name one existing file (the same device and file number).
+bool isSameFile(const char* a, const char* b);
+
+// True when the two paths are spelt alike, as the platform compares names.
+bool isSamePathName(const char* a, const char* b);
+
+// A write past the file size limit fails with EFBIG instead of ending the process.
+void ignoreFileSizeSignal();

@@ -1,0 +1,79 @@
+// The safe replacement of a destination, shared by the converted text and the construct map.
+#include "replace_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <utility>
+
+#include "file_calls.h"
+
+namespace {
+
+// "<name>.quillet-XXXXXX" beside the target, the name cut so that it fits 255 characters.
+std::string tempTemplateFor(const std::string& target)
+{
+    constexpr char kSuffix[] = ".quillet-XXXXXX";
+    constexpr size_t kMaxNameChars = 255;
+    constexpr size_t kKeepChars = kMaxNameChars - (sizeof kSuffix - 1);
+    const size_t nameStart = target.find_last_of("/\\") + 1;
+    const size_t keep = std::min(target.size() - nameStart, kKeepChars);
+    return target.substr(0, nameStart + keep) + kSuffix;
+}
+
+// No room even for an empty file: writing the old file in place would lose it.
+bool isOutOfRoom(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC;
+}
+
+}  // namespace
+
+bool beginReplacement(Replacement& out, const char* path)
+{
+    // A run that goes on reports a later failure with the error number it had before.
+    const int keptErrno = errno;
+    out = Replacement{nullptr, path, {}};
+    const DestFacts facts = inspectDestination(path);
+    if (facts.kind == DestKind::refused)
+        return false;
+    if (facts.kind != DestKind::special && (!facts.throughLink || resolveLink(path, out.target))) {
+        out.tempPath = tempTemplateFor(out.target);
+        out.stream = openUniqueFile(out.tempPath, facts);
+        if (out.stream != nullptr) {
+            errno = keptErrno;
+            return true;
+        }
+        if (facts.kind == DestKind::regular && isOutOfRoom(errno))
+            return false;
+    }
+    out.target = path;
+    out.tempPath.clear();
+    errno = keptErrno;
+    out.stream = std::fopen(path, "w");
+    return out.stream != nullptr;
+}
+
+bool finishReplacement(Replacement& out, bool written)
+{
+    const int keptErrno = errno;
+    FILE* const stream = std::exchange(out.stream, nullptr);
+    // A full disk often shows only when the stream is flushed at the close.
+    bool done = std::fclose(stream) == 0 && written;
+    if (done && !out.tempPath.empty())
+        done = replaceByRename(out.tempPath, out.target);
+    if (!done && !out.tempPath.empty()) {
+        const int error = errno;
+        removeFile(out.tempPath);
+        errno = error;
+    }
+    out.tempPath.clear();
+    if (done)
+        errno = keptErrno;
+    return done;
+}

@@ -1,0 +1,22 @@
+// Writing a file so that a failure leaves the old one whole: the text goes to a new file beside
+// it, which then takes its name.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct Replacement {
+    FILE* stream;          // where the text goes
+    std::string target;    // the file that the text replaces: the path, or the file its link names
+    std::string tempPath;  // the new file beside it; empty when the path is written directly
+};
+
+// Opens the stream for the text that is to replace the file at path; false, with errno set, when
+// the path can't be written. A path that is not a regular file (a device, a pipe), or one beside
+// which no file can be made, is opened for writing directly.
+bool beginReplacement(Replacement& out, const char* path);
+
+// Closes the stream and puts its text in place of the old file; false, with errno set, when that
+// fails. With written false (the text did not go out whole) nothing is put in place. Either way
+// the new file beside the old one is gone afterwards.
+bool finishReplacement(Replacement& out, bool written);

@@ -1,0 +1,57 @@
+// What every run of the console programs sets up first: failures that would otherwise end the
+// process unreported, or pass unseen, come out as reports with exit status 1.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "file_calls.h"
+#include "run_guards.h"
+#include "src_context.h"
+
+namespace {
+
+const char* programName = "";
+int outputErrno = 0;
+int outputFailureStatus = 1;
+
+// At exit: progress lines or a report that never reached standard output fail the run, as in
+// the GNU tools. Runs also after abortApp, whose status is 1 already.
+void checkStandardOutput()
+{
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    if (!failedBefore && !closeFailed)
+        return;
+    const int error = closeFailed ? errno : outputErrno;
+    if (error != 0)
+        std::fprintf(stderr, "%s: write error on standard output: %s\n", programName,
+                     std::strerror(error));
+    else
+        std::fprintf(stderr, "%s: write error on standard output\n", programName);
+    std::fflush(stderr);
+    std::_Exit(outputFailureStatus);
+}
+
+}  // namespace
+
+void flushStandardOutput()
+{
+    const int keptErrno = errno;
+    if (std::fflush(stdout) != 0 && outputErrno == 0)
+        outputErrno = errno;
+    errno = keptErrno;
+}
+
+void setOutputFailureStatus(int status)
+{
+    outputFailureStatus = status;
+}
+
+void prepareRun(const char* name)
+{
+    programName = name;
+    ignoreFileSizeSignal();
+    std::atexit(checkStandardOutput);
+}
