@@ -187,9 +187,12 @@ public:
         clear();
     }
 
-    // Zeroes the log, as the buffer was above its text.
+    // Zeroes the log, as the buffer was above its text. An empty log touches nothing: the
+    // buffer it lay in may have moved since.
     void clear()
     {
+        if (floor_ == top_)
+            return;
         std::memset(floor_, 0, static_cast<size_t>(top_ - floor_) * sizeof(EditRecord));
         floor_ = top_;
     }
