@@ -3,7 +3,9 @@
 //   gen_source --bytes N [--seed S] OUT            one file
 //   gen_source --bytes N [--seed S] --files K DIR  K files DIR/unit_001.cpp ..., seeds S, S+1, ...
 //
-// Prints one line of key=value counts, summed over the files.
+// Prints one line of key=value counts, summed over the files. With --blank-ends, every line
+// ends with a space before its line feed, which breaks a rule on every line; the counts are
+// then the bytes and the lines, each line one report of quillet --check.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,7 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fputs("usage: gen_source --bytes N [--seed S] [--files K] OUT\n", stderr);
+    std::fputs("usage: gen_source --bytes N [--seed S] [--files K] [--blank-ends] OUT\n", stderr);
     std::exit(2);
 }
 
@@ -56,6 +58,22 @@ std::string unitPath(const std::string& dir, uint64_t number)
     return dir + name;
 }
 
+// The sources that break a rule on every line; prints their bytes and lines.
+void writeBlankEnded(const std::string& out, uint64_t bytes, uint64_t seed, uint64_t files)
+{
+    int64_t totalBytes = 0;
+    int64_t totalLines = 0;
+    int64_t lines = 0;
+    for (uint64_t n = 1; n <= (files == 0 ? 1 : files); ++n) {
+        const std::string text = generateBlankEndedSource(seed + n - 1, bytes, lines);
+        writeFile(files == 0 ? out : unitPath(out, n), text);
+        totalBytes += static_cast<int64_t>(text.size());
+        totalLines += lines;
+    }
+    std::printf("bytes=%lld lines=%lld\n", static_cast<long long>(totalBytes),
+                static_cast<long long>(totalLines));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +81,7 @@ int main(int argc, char** argv)
     uint64_t bytes = 0;
     uint64_t seed = 1;
     uint64_t files = 0;
+    bool blankEnds = false;
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -72,6 +91,8 @@ int main(int argc, char** argv)
             seed = parseNumber(argv[++i]);
         else if (std::strcmp(argv[i], "--files") == 0 && hasValue)
             files = parseNumber(argv[++i]);
+        else if (std::strcmp(argv[i], "--blank-ends") == 0)
+            blankEnds = true;
         else if (out == nullptr && argv[i][0] != '-')
             out = argv[i];
         else
@@ -80,6 +101,10 @@ int main(int argc, char** argv)
     if (bytes == 0 || out == nullptr)
         usage();
 
+    if (blankEnds) {
+        writeBlankEnded(out, bytes, seed, files);
+        return 0;
+    }
     GenCounts total;
     GenCounts counts;
     if (files == 0) {

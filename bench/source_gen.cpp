@@ -522,3 +522,32 @@ std::string generateSource(uint64_t seed, size_t targetBytes, GenCounts& counts)
     counts.bytes = static_cast<int64_t>(out.size());
     return out;
 }
+
+std::string generateBlankEndedSource(uint64_t seed, size_t targetBytes, int64_t& lines)
+{
+    GenCounts counts;
+    std::string item;
+    SourceWriter writer(seed, counts, item);
+    std::string out;
+    out.reserve(targetBytes + 4096);
+    lines = 0;
+    // No line of the generator ends inside a literal, so the blank lands in code or in a
+    // comment; a literal that ends its line may be followed by a space.
+    const auto append = [&] {
+        for (char c : item) {
+            if (c == '\n') {
+                out.push_back(' ');
+                ++lines;
+            }
+            out.push_back(c);
+        }
+        item.clear();
+    };
+    writer.writeHeader();
+    append();
+    while (out.size() < targetBytes) {
+        writer.writeTopItem();
+        append();
+    }
+    return out;
+}

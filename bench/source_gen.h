@@ -22,3 +22,8 @@ struct GenCounts {
 // A source of about targetBytes (never more than one top-level item beyond it) that keeps
 // every rule of the checks. The same seed and size give the same text on every platform.
 std::string generateSource(uint64_t seed, size_t targetBytes, GenCounts& counts);
+
+// The same kind of source, of about targetBytes with the blanks, but with a space before
+// every line feed: every line, empty ones included, breaks the rule against a blank before
+// a line end, once, and no other rule. Sets `lines` to the number of lines.
+std::string generateBlankEndedSource(uint64_t seed, size_t targetBytes, int64_t& lines);
