@@ -15,8 +15,9 @@ CommandLine readCommandLine(int argc, char** argv, bool hasCheckMode)
             return {RunMode::version, line.firstPath + 1};
         if (std::strcmp(word, "--") == 0)
             return {line.mode, line.firstPath + 1};
-        if (hasCheckMode && std::strcmp(word, "--check") == 0 && line.mode != RunMode::diff)
-            line.mode = RunMode::check;
+        // --diff checks too: with both, the diff is shown.
+        if (hasCheckMode && std::strcmp(word, "--check") == 0)
+            line.mode = line.mode == RunMode::diff ? RunMode::diff : RunMode::check;
         else if (hasCheckMode && std::strcmp(word, "--diff") == 0)
             line.mode = RunMode::diff;
         else
@@ -48,8 +49,10 @@ void printQuilletHelp()
         "\n"
         "Exit status:\n"
         "  0  every file was converted (with --check or --diff: every file keeps every rule)\n"
-        "  1  a rule is broken, or a file could not be loaded or written\n"
-        "  2  with --check or --diff: a file could not be read, or no file was given\n"
+        "  1  a rule is broken; without --check or --diff also: a file could not be\n"
+        "     loaded or written, or standard output could not be written\n"
+        "  2  with --check or --diff: a file could not be read, no file was given, or\n"
+        "     standard output could not be written\n"
         "\n"
         "The rules and every message: man quillet\n",
         stdout);

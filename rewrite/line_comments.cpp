@@ -74,13 +74,14 @@ bool endsBlockEarly(const char* blockOpen, const char* tail, const Tail& facts)
     return false;
 }
 
-// Whether the tail ends with a backslash, spelt as one or as the trigraph "??/": the
-// compiler splices the next line into the comment.
+// Whether the tail ends with a backslash, spelt as one or as the trigraph of two question
+// marks and a slash: the compiler splices the next line into the comment. The trigraph is
+// written in two pieces, so that it stays one here.
 bool endsWithSplice(const char* tail, const char* lineEnd)
 {
     const auto length = static_cast<size_t>(lineEnd - tail);
     return (length >= 1 && lineEnd[-1] == '\\') ||
-           (length >= 3 && std::memcmp(lineEnd - 3, "\?\?/", 3) == 0);
+           (length >= 3 && std::memcmp(lineEnd - 3, "??" "/", 3) == 0);
 }
 
 // Whether the line at next begins with the indentation of `indent` characters at indentFrom,

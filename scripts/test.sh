@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
-# native (g++), sanitizers (clang++), the plain paths without vector instructions
+# native (g++, with the clients of quillet --check: Vim and pre-commit, and the README's
+# transcripts), sanitizers (clang++), the plain paths without vector instructions
 # natively and cross-built for aarch64 under qemu-user, Windows under Wine, a short
 # fuzz run, the end-to-end table under Valgrind, and the packages.
 set -euo pipefail

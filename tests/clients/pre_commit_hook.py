@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Runs the project's pre-commit hook with `pre-commit try-repo` on a scratch git
+repository: the commit fails on bad sources, with quillet's diagnostics shown, and passes
+once they are fixed. Offline: the hook is taken from a local repository and runs the
+quillet on PATH (language: system), here the one just built.
+
+    pre_commit_hook.py QUILLET HOOKS_FILE
+HOOKS_FILE is the project's .pre-commit-hooks.yaml.
+"""
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SAFETY_SECONDS = 60  # a safety net against a hang, never a measure
+
+BAD = "int  x;\n"
+GOOD = "int x;\n"
+TWO_SPACES = "checkExcessSpaces(): There is two consecutive spaces in the code."
+
+# Every extension the hook takes, in the order git lists the files.
+SOURCES = ["a.c", "b.cc", "c.cpp", "d.cxx", "e.h", "f.hh", "g.hpp", "h.hxx", "lib/util.hpp"]
+# What the hook leaves alone, although quillet would refuse it.
+OTHERS = ["notes.txt", "old.cpp.orig", "Makefile"]
+
+
+def fail(message):
+    print(f"pre_commit_hook: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def scratch_environment(scratch, quillet):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("GIT_", "PRE_COMMIT"))}
+    env.update(
+        HOME=str(scratch / "home"),
+        PRE_COMMIT_HOME=str(scratch / "cache"),
+        PATH=os.path.dirname(quillet) + os.pathsep + env.get("PATH", ""),
+        # Nothing of this machine's git setup, and no repository above the scratch folder.
+        GIT_CONFIG_NOSYSTEM="1",
+        GIT_CEILING_DIRECTORIES=str(scratch),
+        GIT_AUTHOR_NAME="quillet tests", GIT_AUTHOR_EMAIL="tests@quillet.invalid",
+        GIT_COMMITTER_NAME="quillet tests", GIT_COMMITTER_EMAIL="tests@quillet.invalid",
+    )
+    (scratch / "home").mkdir()
+    return env
+
+
+def run(command, cwd, env):
+    return subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=SAFETY_SECONDS)
+
+
+def git(repo, env, *args):
+    result = run(["git", *args], repo, env)
+    if result.returncode != 0:
+        fail(f"git {' '.join(args)} in {repo}: exit status {result.returncode}\n{result.stdout}")
+
+
+def write_files(repo, names, text):
+    for name in names:
+        (repo / name).parent.mkdir(parents=True, exist_ok=True)
+        (repo / name).write_text(text)
+
+
+def try_repo(work, hooks, env, status):
+    result = run(["pre-commit", "try-repo", "--color=never", str(hooks), "quillet"], work, env)
+    if result.returncode != status:
+        fail(f"pre-commit try-repo: exit status {result.returncode}, expected {status}\n{result.stdout}")
+    return result.stdout
+
+
+def main():
+    quillet = str(pathlib.Path(sys.argv[1]).resolve())
+    hooks_file = pathlib.Path(sys.argv[2])
+    for program in ("git", "pre-commit"):
+        if shutil.which(program) is None:
+            fail(f"{program} is not on PATH (scripts/install-deps.sh installs the Debian package {program})")
+
+    with tempfile.TemporaryDirectory(prefix="quillet-pre-commit-") as folder:
+        scratch = pathlib.Path(folder)
+        env = scratch_environment(scratch, quillet)
+        if shutil.which("quillet", path=env["PATH"]) != quillet:
+            fail(f"quillet on the test's PATH is {shutil.which('quillet', path=env['PATH'])}, not {quillet}")
+
+        hooks = scratch / "hooks"
+        hooks.mkdir()
+        shutil.copyfile(hooks_file, hooks / ".pre-commit-hooks.yaml")
+        git(hooks, env, "init", "-q")
+        git(hooks, env, "add", "-A")
+        git(hooks, env, "commit", "-q", "-m", "Add the hook")
+
+        work = scratch / "work"
+        work.mkdir()
+        git(work, env, "init", "-q")
+        write_files(work, SOURCES + OTHERS, BAD)
+        write_files(work, ["good.c"], GOOD)
+        git(work, env, "add", "-A")
+
+        failed = try_repo(work, hooks, env, 1)
+        if not re.search(r"^quillet\.+Failed$", failed, re.M) or "- hook id: quillet\n" not in failed:
+            fail(f"pre-commit does not show the hook as failed:\n{failed}")
+        shown = failed.partition("- exit code: 1\n\n")[2].rstrip("\n")
+        expected = "\n".join([f"{name}:1:4: error: {TWO_SPACES}" for name in SOURCES] +
+                             [f"quillet: {len(SOURCES)} problems in {len(SOURCES)} of "
+                              f"{len(SOURCES) + 1} files"])
+        if shown != expected:
+            fail(f"the hook's output differs.\nexpected:\n{expected}\nshown:\n{shown}\n\n"
+                 f"pre-commit printed:\n{failed}")
+
+        write_files(work, SOURCES, GOOD)
+        git(work, env, "add", "-A")
+        passed = try_repo(work, hooks, env, 0)
+        if not re.search(r"^quillet\.+Passed$", passed, re.M) or "error:" in passed:
+            fail(f"pre-commit does not show the hook as passed:\n{passed}")
+
+
+main()
