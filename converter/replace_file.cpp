@@ -34,12 +34,26 @@ bool isOutOfRoom(int error)
 
 }  // namespace
 
+DestFacts lookAtDestination(const char* path)
+{
+    const int keptErrno = errno;
+    const DestFacts facts = inspectDestination(path);
+    // A destination refused says why in errno; looking at any other changes nothing.
+    if (facts.kind != DestKind::refused)
+        errno = keptErrno;
+    return facts;
+}
+
 bool beginReplacement(Replacement& out, const char* path)
+{
+    return beginReplacement(out, path, lookAtDestination(path));
+}
+
+bool beginReplacement(Replacement& out, const char* path, const DestFacts& facts)
 {
     // A run that goes on reports a later failure with the error number it had before.
     const int keptErrno = errno;
     out = Replacement{nullptr, path, {}};
-    const DestFacts facts = inspectDestination(path);
     if (facts.kind == DestKind::refused)
         return false;
     if (facts.kind != DestKind::special && (!facts.throughLink || resolveLink(path, out.target))) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "file_calls.h"
+
 struct Replacement {
     FILE* stream;          // where the text goes
     std::string target;    // the file that the text replaces: the path, or the file its link names
@@ -15,6 +17,13 @@ struct Replacement {
 // the path can't be written. A path that is not a regular file (a device, a pipe), or one beside
 // which no file can be made, is opened for writing directly.
 bool beginReplacement(Replacement& out, const char* path);
+
+// What the destination is (inspectDestination), errno left as it was unless it says why the
+// destination is refused.
+DestFacts lookAtDestination(const char* path);
+
+// beginReplacement for a destination already looked at.
+bool beginReplacement(Replacement& out, const char* path, const DestFacts& facts);
 
 // Closes the stream and puts its text in place of the old file; false, with errno set, when that
 // fails. With written false (the text did not go out whole) nothing is put in place. Either way

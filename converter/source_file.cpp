@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "file_calls.h"
@@ -49,13 +50,18 @@ int32_t measureSrcFile(FILE* file)
     return static_cast<int32_t>(size);
 }
 
+struct CloseStream {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+
 // A destination that is the source under another name (a link) would overwrite the source.
-void refuseSourceUnderOtherName()
+// One that is not there is no other name of anything.
+void refuseSourceUnderOtherName(const DestFacts& facts)
 {
     const int keptErrno = errno;
     const char* const src = srcContext.srcPath;
     const char* const dest = srcContext.destPath;
-    if (!isSamePathName(src, dest) && isSameFile(src, dest)) {
+    if (facts.kind != DestKind::absent && !isSamePathName(src, dest) && isSameFile(src, dest)) {
         errno = 0;
         abortApp("writeModFile(): the destination path (%s) is another name of the source file (%s); "
                  "the source is not overwritten.",
@@ -75,7 +81,9 @@ void readSrcFile(const char* path)
                  static_cast<int>(pathChars));
     setDestPath(path);
 
-    FILE* file = std::fopen(path, "r");
+    // A file given up by the check mode, which goes on with the next, is closed on the way out.
+    const std::unique_ptr<FILE, CloseStream> stream(std::fopen(path, "r"));
+    FILE* const file = stream.get();
     // Unbuffered, the file comes into the buffer in one read, not through the stream's own.
     if (file != nullptr)
         std::setvbuf(file, nullptr, _IONBF, 0);
@@ -91,14 +99,14 @@ void readSrcFile(const char* path)
     // More content than measured: the file grew, or its size wrapped past 32 bits.
     if (std::fread(srcContext.buffer, 1, items, file) != items || std::fgetc(file) != EOF)
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
-    std::fclose(file);
 }
 
 void writeModFile()
 {
-    refuseSourceUnderOtherName();
+    const DestFacts facts = lookAtDestination(srcContext.destPath);
+    refuseSourceUnderOtherName(facts);
     Replacement out;
-    if (!beginReplacement(out, srcContext.destPath))
+    if (!beginReplacement(out, srcContext.destPath, facts))
         abortApp("writeModFile(): can't open the destination path for writing (%s).",
                  srcContext.destPath);
     // Unbuffered, the text goes out in one write.

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "check_mode.h"
+#include "test_support.h"
+
+namespace {
+
+// The streams the process holds open.
+size_t openStreams()
+{
+    const std::filesystem::path fds = "/proc/self/fd";
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(fds),
+                                             std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+// A file that opens but cannot be read is given up, and the check goes on: its stream must
+// not stay open, or a long run ends up unable to open any file.
+TEST(CheckMode, FilesGivenUpLeaveNoStreamOpen)
+{
+    if (!std::filesystem::exists("/proc/self/fd"))
+        GTEST_SKIP() << "no /proc/self/fd here";
+    const std::string dir = scratchDir();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        // A directory opens as a stream here, and its first read fails.
+        paths.push_back(dir + "d" + std::to_string(i) + ".cpp");
+        std::filesystem::create_directory(paths.back());
+    }
+    std::vector<char*> words;
+    for (std::string& path : paths)
+        words.push_back(path.data());
+    const size_t before = openStreams();
+    int status = 0;
+    const AbortReport report =
+        runCapturing([&] { status = checkFiles(words.data(), static_cast<int>(words.size()), false); });
+    EXPECT_FALSE(report.aborted);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(openStreams(), before);
+    EXPECT_NE(report.err.find("quillet: 40 of 40 files could not be read\n"), std::string::npos)
+        << report.err;
+}
