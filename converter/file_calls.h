@@ -31,6 +31,16 @@ bool resolveLink(const char* path, std::string& target);
 // new file gets), and opens it for writing in text mode; nullptr with errno set on failure.
 FILE* openUniqueFile(std::string& nameTemplate, const DestFacts& facts);
 
+// A new file without a name in the directory of `target`, which is not there, opened for
+// writing in text mode with the permissions a new file gets; nameUnnamedFile() later gives it
+// that name. nullptr where the platform or the file system has no such files: a named one
+// is made instead. Killed before it has its name, a run leaves nothing behind.
+FILE* openUnnamedFile(const std::string& target);
+
+// Gives the unnamed file of `stream`, its text flushed, the name `target`, where nothing may
+// stand by then; false with errno set when it can't.
+bool nameUnnamedFile(FILE* stream, const std::string& target);
+
 // Gives the temporary file the target's name, replacing the file there in one step.
 bool replaceByRename(const std::string& tempPath, const std::string& target);
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "file_calls.h"
 
@@ -83,6 +84,37 @@ FILE* openUniqueFile(std::string& nameTemplate, const DestFacts& facts)
         errno = error;
     }
     return stream;
+}
+
+FILE* openUnnamedFile(const std::string& target)
+{
+#if defined(O_TMPFILE)
+    // The file is named through /proc, which must be there.
+    static const bool named = access("/proc/self/fd", X_OK) == 0;
+    if (!named)
+        return nullptr;
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const int keptErrno = errno;
+    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    errno = keptErrno;
+    if (fd < 0)
+        return nullptr;
+    FILE* const stream = fdopen(fd, "w");
+    if (stream == nullptr)
+        close(fd);
+    errno = keptErrno;
+    return stream;
+#else
+    static_cast<void>(target);
+    return nullptr;
+#endif
+}
+
+bool nameUnnamedFile(FILE* stream, const std::string& target)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(stream));
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool replaceByRename(const std::string& tempPath, const std::string& target)

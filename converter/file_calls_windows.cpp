@@ -126,6 +126,18 @@ FILE* openUniqueFile(std::string& nameTemplate, const DestFacts&)
     return stream;
 }
 
+// Windows gives a file its name when it is made.
+FILE* openUnnamedFile(const std::string&)
+{
+    return nullptr;
+}
+
+bool nameUnnamedFile(FILE*, const std::string&)
+{
+    errno = EINVAL;
+    return false;
+}
+
 bool replaceByRename(const std::string& tempPath, const std::string& target)
 {
     if (MoveFileExW(widen(tempPath).c_str(), widen(target).c_str(), MOVEFILE_REPLACE_EXISTING) != 0)

@@ -32,6 +32,25 @@ bool isOutOfRoom(int error)
     return error == ENOSPC;
 }
 
+// The unnamed file takes its name once its text is out whole; a failed close after that takes
+// the name away again. A file that never got its name vanishes with its stream.
+bool finishUnnamed(FILE* stream, const std::string& target, bool written, int keptErrno)
+{
+    bool done = written && std::fflush(stream) == 0 && nameUnnamedFile(stream, target);
+    const int error = errno;
+    if (std::fclose(stream) != 0 && done) {
+        done = false;
+        const int closeError = errno;
+        removeFile(target);
+        errno = closeError;
+    } else {
+        errno = error;
+    }
+    if (done)
+        errno = keptErrno;
+    return done;
+}
+
 }  // namespace
 
 DestFacts lookAtDestination(const char* path)
@@ -53,7 +72,13 @@ bool beginReplacement(Replacement& out, const char* path, const DestFacts& facts
 {
     // A run that goes on reports a later failure with the error number it had before.
     const int keptErrno = errno;
-    out = Replacement{nullptr, path, {}};
+    out = Replacement{nullptr, path, {}, false};
+    if (facts.kind == DestKind::absent) {
+        out.stream = openUnnamedFile(out.target);
+        out.unnamed = out.stream != nullptr;
+        if (out.unnamed)
+            return true;
+    }
     if (facts.kind == DestKind::refused)
         return false;
     if (facts.kind != DestKind::special && (!facts.throughLink || resolveLink(path, out.target))) {
@@ -77,6 +102,8 @@ bool finishReplacement(Replacement& out, bool written)
 {
     const int keptErrno = errno;
     FILE* const stream = std::exchange(out.stream, nullptr);
+    if (std::exchange(out.unnamed, false))
+        return finishUnnamed(stream, out.target, written, keptErrno);
     // A full disk often shows only when the stream is flushed at the close.
     bool done = std::fclose(stream) == 0 && written;
     if (done && !out.tempPath.empty())

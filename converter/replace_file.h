@@ -11,6 +11,7 @@ struct Replacement {
     FILE* stream;          // where the text goes
     std::string target;    // the file that the text replaces: the path, or the file its link names
     std::string tempPath;  // the new file beside it; empty when the path is written directly
+    bool unnamed;          // the new file has no name yet: the target is not there
 };
 
 // Opens the stream for the text that is to replace the file at path; false, with errno set, when
