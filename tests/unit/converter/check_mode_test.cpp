@@ -23,6 +23,9 @@ size_t openStreams()
 // not stay open, or a long run ends up unable to open any file.
 TEST(CheckMode, FilesGivenUpLeaveNoStreamOpen)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a directory does not open as a stream here";
+#endif
     if (!std::filesystem::exists("/proc/self/fd"))
         GTEST_SKIP() << "no /proc/self/fd here";
     const std::string dir = scratchDir();
