@@ -25,17 +25,10 @@ import sys
 import tempfile
 import time
 
+from run_cases import windows_environment
+
 MODE = 0o640  # not that of a new file, so that a replaced a.c shows whether it kept its bits
 LINE = b'x = f("a"); // c\n'
-
-
-def windows_environment():
-    env = dict(os.environ)
-    overrides = [o for o in env.get("WINEDLLOVERRIDES", "").split(";") if o]
-    if "winedbg.exe=d" not in overrides:
-        env["WINEDLLOVERRIDES"] = ";".join(overrides + ["winedbg.exe=d"])
-    env.setdefault("WINEDEBUG", "-all")
-    return env
 
 
 def sizes(root):
