@@ -79,14 +79,15 @@ void checkFile(const char* path, bool diff, Tally& tally)
 {
     readSrcFile(path);
     const std::string source = diff ? std::string(srcContext.buffer) : std::string();
-    runPasses();
+    runPasses(0, kReportingPasses);
     const std::vector<Problem> problems = takeProblems();
     printProblems(problems);
     tally.problems += static_cast<int>(problems.size());
     tally.filesWithProblems += problems.empty() ? 0 : 1;
-    if (diff && problems.empty())
-        writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath,
-                         srcContext.destPath);
+    if (!diff || !problems.empty())
+        return;
+    runPasses(kReportingPasses);
+    writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
 }
 
 }  // namespace

@@ -22,8 +22,11 @@ inline constexpr Pass kPipeline[] = {
     {"wrapQuotedStrings", wrapQuotedStrings},
 };
 
-// The first kCheckPasses passes are the checks.
+// The first kCheckPasses passes are the checks; the first kReportingPasses may report a
+// problem: the checks and the line comment pass, which refuses the comments that a block
+// comment cannot hold. The literal pass reports nothing.
 inline constexpr size_t kCheckPasses = 5;
+inline constexpr size_t kReportingPasses = kCheckPasses + 1;
 
 // Runs the passes from `first` up to, not including, `last`.
 inline void runPasses(size_t first = 0, size_t last = std::size(kPipeline))

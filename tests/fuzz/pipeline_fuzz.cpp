@@ -468,7 +468,7 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
     load(src);
     startCollecting();
     try {
-        runPasses(0, kCheckPasses + 1);
+        runPasses(0, kReportingPasses);
     } catch (const FileAbandoned&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
