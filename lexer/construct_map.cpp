@@ -1,10 +1,12 @@
 // The construct map dump: each character's construct number, laid out line by line like the text.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "checks.h"
+#include "file_calls.h"
 #include "replace_file.h"
 
 namespace {
@@ -93,6 +95,20 @@ void buildMapPath(char (&mapPath)[kMaxPathChars])
     std::memcpy(mapPath + keep, kMapSuffix, sizeof kMapSuffix);
 }
 
+// A map path that is a link to the source would put the map in the source's place. No map
+// path is spelt as its source's.
+void refuseSourceUnderMapPath(const DestFacts& facts, const char* mapPath)
+{
+    const int keptErrno = errno;
+    if (facts.kind != DestKind::absent && isSameFile(srcContext.srcPath, mapPath)) {
+        errno = 0;
+        abortApp("debugLangCons(): the debugging file's path (%s) is another name of the source "
+                 "file (%s); the source is not overwritten.",
+                 mapPath, srcContext.srcPath);
+    }
+    errno = keptErrno;
+}
+
 }  // namespace
 
 void debugLangCons()
@@ -104,7 +120,9 @@ void debugLangCons()
 
     MapFile map;
     map.path = mapPath;
-    if (!beginReplacement(map.out, mapPath))
+    const DestFacts facts = lookAtDestination(mapPath);
+    refuseSourceUnderMapPath(facts, mapPath);
+    if (!beginReplacement(map.out, mapPath, facts))
         abortApp("debugLangCons(): can't open the debugging file (%s).", mapPath);
 
     std::memcpy(map.chunk, "1: ", 3);
