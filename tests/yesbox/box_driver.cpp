@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr DWORD kSafetyMs = 20000; // a safety net against a hang, never a measure
+// A safety net against a hang, never a measure: a run has been seen to wait more than 20 s
+// for yesbox.exe to appear.
+constexpr DWORD kSafetyMs = 60000;
 constexpr wchar_t kProgram[] = L"yesbox.exe";
 
 [[noreturn]] void fail(const char* format, ...)

@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-SAFETY_SECONDS = 60  # a safety net against a hang, never a measure
+SAFETY_SECONDS = 90  # a safety net against a hang, never a measure; the driver's own is 60
 
 # name: (how the box is dismissed, the words on yesbox's command line)
 CASES = {
@@ -57,7 +57,12 @@ def run_case(args, name):
     yesbox = subprocess.Popen([args.wine, args.yesbox, *words], stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        rect = [int(n) for n in drive(args.wine, args.driver, "show").split()]
+        try:
+            rect = [int(n) for n in drive(args.wine, args.driver, "show").split()]
+        except Failure as failure:
+            ended = yesbox.poll()
+            raise Failure(f"{failure} (yesbox.exe "
+                          + ("still running)" if ended is None else f"ended with status {ended})"))
         check(yesbox.poll() is None, "yesbox.exe ended while its box was shown")
         screenshot(os.path.join(args.shots, f"{name}.png"), rect)
         drive(args.wine, args.driver, "finish", how)
