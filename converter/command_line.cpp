@@ -1,29 +1,148 @@
-// The command line's options, and what --help and --version print.
+// The command line's option words, and what --help and --version print.
 #include "command_line.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
-CommandLine readCommandLine(int argc, char** argv, bool hasCheckMode)
+const std::vector<OptionWord> kOptionWords = {
+    {"--check", OptionId::check, ValueForm::none, "--check FILE...", kQuilletWord, 0, Platform::any,
+     "report every broken rule of every file, one per line, as\n"
+     "FILE:LINE:COLUMN: error: MESSAGE; write no file"},
+    {"--diff", OptionId::diff, ValueForm::none, "--diff FILE...", kQuilletWord, 0, Platform::any,
+     "as --check, and show what the conversion of each file that\n"
+     "keeps every rule would change, as a unified diff"},
+    {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
+     Platform::any, "end the options: every later word is a path"},
+    {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
+     Platform::any, "show this help and exit"},
+    {"--version", OptionId::version, ValueForm::none, "--version", kQuilletWord | kLcmapWord, 0,
+     Platform::any, "show the version and exit"},
+};
+
+namespace {
+
+constexpr Platform kThisPlatform =
+#if defined(_WIN32)
+    Platform::windows;
+#else
+    Platform::any;
+#endif
+
+bool servesHere(const OptionWord& row, unsigned program)
 {
-    CommandLine line{RunMode::convert, 1};
-    for (; line.firstPath < argc; ++line.firstPath) {
-        const char* word = argv[line.firstPath];
-        if (std::strcmp(word, "--help") == 0)
-            return {RunMode::help, line.firstPath + 1};
-        if (std::strcmp(word, "--version") == 0)
-            return {RunMode::version, line.firstPath + 1};
-        if (std::strcmp(word, "--") == 0)
-            return {line.mode, line.firstPath + 1};
-        // --diff checks too: with both, the diff is shown.
-        if (hasCheckMode && std::strcmp(word, "--check") == 0)
-            line.mode = line.mode == RunMode::diff ? RunMode::diff : RunMode::check;
-        else if (hasCheckMode && std::strcmp(word, "--diff") == 0)
-            line.mode = RunMode::diff;
-        else
-            break;
+    return (row.programs & program) != 0 &&
+           (row.platform == Platform::any || row.platform == kThisPlatform);
+}
+
+// The row of an option word, or null: a word with a dot could name a source, so it is never
+// one. A word of a joined value is matched up to its '='.
+const OptionWord* rowOf(std::string_view word, unsigned program)
+{
+    if (word.find('.') != std::string_view::npos)
+        return nullptr;
+    for (const OptionWord& row : kOptionWords) {
+        if (!servesHere(row, program))
+            continue;
+        const std::string_view name = row.word;
+        if (word == name)
+            return &row;
+        if (row.form == ValueForm::joined && word.size() > name.size() && word.starts_with(name) &&
+            word[name.size()] == '=')
+            return &row;
     }
+    return nullptr;
+}
+
+// --diff checks too: with both, the diff is shown.
+RunMode combined(RunMode mode, OptionId word)
+{
+    if (word == OptionId::diff || mode == RunMode::diff)
+        return RunMode::diff;
+    return RunMode::check;
+}
+
+unsigned modeBit(RunMode mode)
+{
+    return 1u << static_cast<unsigned>(mode);
+}
+
+void printRows(unsigned program)
+{
+    constexpr size_t kLabelWidth = 17;
+    for (const OptionWord& row : kOptionWords) {
+        if (!servesHere(row, program))
+            continue;
+        const size_t label = std::strlen(row.label);
+        std::printf("  %s", row.label);
+        if (label + 2 > kLabelWidth)
+            std::printf("\n%*s", static_cast<int>(kLabelWidth + 2), "");
+        else
+            std::printf("%*s", static_cast<int>(kLabelWidth - label), "");
+        for (const char* line = row.help;;) {
+            const char* end = std::strchr(line, '\n');
+            if (end == nullptr) {
+                std::printf("%s\n", line);
+                break;
+            }
+            std::printf("%.*s\n%*s", static_cast<int>(end - line), line,
+                        static_cast<int>(kLabelWidth + 2), "");
+            line = end + 1;
+        }
+    }
+}
+
+}  // namespace
+
+CommandLine readCommandLine(int argc, char** argv, unsigned program)
+{
+    CommandLine line{RunMode::convert, {}, {}, {}};
+    std::vector<const OptionWord*> given;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        char* const word = argv[i];
+        const OptionWord* const row = optionsEnded ? nullptr : rowOf(word, program);
+        if (row == nullptr) {
+            line.paths.push_back(word);
+            continue;
+        }
+        switch (row->id) {
+        case OptionId::help:
+            return {RunMode::help, {}, {}, {}};
+        case OptionId::version:
+            return {RunMode::version, {}, {}, {}};
+        case OptionId::endOfOptions:
+            optionsEnded = true;
+            break;
+        case OptionId::check:
+        case OptionId::diff:
+            line.mode = combined(line.mode, row->id);
+            break;
+        }
+        if (row->form == ValueForm::joined && word[std::strlen(row->word)] == '=')
+            line.values.emplace_back(row->id, word + std::strlen(row->word) + 1);
+        else if (row->form == ValueForm::joined && line.usageError.empty())
+            line.usageError = std::string("option '") + row->word + "' needs a value: " + row->label;
+        if (row->form == ValueForm::nextWord) {
+            if (++i < argc)
+                line.values.emplace_back(row->id, argv[i]);
+            else if (line.usageError.empty())
+                line.usageError = std::string("option '") + row->word + "' needs a value: " + row->label;
+        }
+        given.push_back(row);
+    }
+    for (const OptionWord* row : given)
+        if (line.usageError.empty() && row->modes != 0 && (row->modes & modeBit(line.mode)) == 0)
+            line.usageError = std::string("option '") + row->word + "' does not serve this mode";
     return line;
+}
+
+int reportUsageError(const char* program, const std::string& why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(),
+                 program);
+    return 2;
 }
 
 void printQuilletHelp()
@@ -38,14 +157,10 @@ void printQuilletHelp()
         "\n"
         "  FILE...          convert each file in turn, to its path cut after the last dot\n"
         "                   followed by c (a.cpp gives a.c, a.c is replaced); the first\n"
-        "                   broken rule stops the run\n"
-        "  --check FILE...  report every broken rule of every file, one per line, as\n"
-        "                   FILE:LINE:COLUMN: error: MESSAGE; write no file\n"
-        "  --diff FILE...   as --check, and show what the conversion of each file that\n"
-        "                   keeps every rule would change, as a unified diff\n"
-        "  --               end the options: every later word is a path\n"
-        "  --help           show this help and exit\n"
-        "  --version        show the version and exit\n"
+        "                   broken rule stops the run\n",
+        stdout);
+    printRows(kQuilletWord);
+    std::fputs(
         "\n"
         "Exit status:\n"
         "  0  every file was converted (with --check or --diff: every file keeps every rule)\n"
@@ -66,10 +181,10 @@ void printLcmapHelp()
         "construct it belongs to (0 code, 1 line comment, 2 block comment, 3 double-quoted,\n"
         "4 single-quoted literal), line by line, to the path cut before its last dot\n"
         "followed by _lc_map.txt.\n"
-        "\n"
-        "  --               end the options: every later word is a path\n"
-        "  --help           show this help and exit\n"
-        "  --version        show the version and exit\n"
+        "\n",
+        stdout);
+    printRows(kLcmapWord);
+    std::fputs(
         "\n"
         "Exit status: 0 when every file was mapped, 1 at the first failure.\n"
         "\n"

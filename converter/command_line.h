@@ -1,17 +1,60 @@
-// The words of a command line: the options before the first path, then the paths.
+// The words of a command line, read from one table of option words: the options, wherever
+// they stand before "--", and the paths.
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
 
 enum class RunMode { convert, check, diff, help, version };
 
-struct CommandLine {
-    RunMode mode;
-    int firstPath;  // index in argv of the first path
+// What an option word does; the table below gives each its row.
+enum class OptionId { check, diff, endOfOptions, help, version };
+
+// How an option word takes its value: none, in the same word after '=' (--name=VALUE), or
+// as the next word (--name VALUE), which may then hold a dot.
+enum class ValueForm { none, joined, nextWord };
+
+// The programs a word serves, as bits.
+enum ProgramBits : unsigned { kQuilletWord = 1u, kLcmapWord = 2u };
+
+// The modes of quillet a word serves, as bits; 0 for a word of every mode.
+enum ModeBits : unsigned {
+    kConvertMode = 1u << static_cast<unsigned>(RunMode::convert),
+    kCheckMode = 1u << static_cast<unsigned>(RunMode::check),
+    kDiffMode = 1u << static_cast<unsigned>(RunMode::diff),
 };
 
-// Only these exact words are options, and only before the first path; "--" ends them.
-// Any other word is the first path. A program without a check mode takes --help,
-// --version and "--" only.
-CommandLine readCommandLine(int argc, char** argv, bool hasCheckMode);
+enum class Platform { any, windows };
+
+struct OptionWord {
+    const char* word;
+    OptionId id;
+    ValueForm form;
+    const char* label;  // the word as --help shows it, with its value's name
+    unsigned programs;
+    unsigned modes;
+    Platform platform;
+    const char* help;  // lines for --help, each after the first begins a line of its own
+};
+
+extern const std::vector<OptionWord> kOptionWords;
+
+struct CommandLine {
+    RunMode mode;
+    std::vector<char*> paths;  // the words that are no option, in their order
+    std::string usageError;    // why the line is refused; empty when it is not
+    // The values of the option words given with one, in their order.
+    std::vector<std::pair<OptionId, const char*>> values;
+};
+
+// Reads argv[1..argc-1] for the program (kQuilletWord or kLcmapWord). Only the table's
+// exact words are options, wherever they stand before "--"; "--" ends them. Every other
+// word is a path. --help and --version are taken as soon as they are met.
+CommandLine readCommandLine(int argc, char** argv, unsigned program);
+
+// Prints "PROGRAM: WHY" and the hint to --help on standard error; the usage error's status.
+int reportUsageError(const char* program, const std::string& why);
 
 // What --help and --version print, on standard output.
 void printQuilletHelp();

@@ -30,9 +30,11 @@ int convertFiles(char* const* paths, int count)
 int main(int argc, char** argv)
 {
     prepareRun("quillet");
-    const CommandLine line = readCommandLine(argc, argv, true);
-    char* const* paths = argv + line.firstPath;
-    const int count = argc - line.firstPath;
+    CommandLine line = readCommandLine(argc, argv, kQuilletWord);
+    if (!line.usageError.empty())
+        return reportUsageError("quillet", line.usageError);
+    char* const* paths = line.paths.data();
+    const int count = static_cast<int>(line.paths.size());
     switch (line.mode) {
     case RunMode::help:
         printQuilletHelp();

@@ -9,7 +9,9 @@
 int main(int argc, char** argv)
 {
     prepareRun("quillet-lcmap");
-    const CommandLine line = readCommandLine(argc, argv, false);
+    CommandLine line = readCommandLine(argc, argv, kLcmapWord);
+    if (!line.usageError.empty())
+        return reportUsageError("quillet-lcmap", line.usageError);
     if (line.mode == RunMode::help) {
         printLcmapHelp();
         return 0;
@@ -18,11 +20,11 @@ int main(int argc, char** argv)
         printVersion("quillet-lcmap");
         return 0;
     }
-    if (line.firstPath >= argc)
+    if (line.paths.empty())
         abortApp("main(): no input files are specified.");
-    for (int i = line.firstPath; i < argc; ++i) {
-        srcContext.fileNumber = i - line.firstPath + 1;
-        readSrcFile(argv[i]);
+    for (size_t i = 0; i < line.paths.size(); ++i) {
+        srcContext.fileNumber = static_cast<int32_t>(i + 1);
+        readSrcFile(line.paths[i]);
         debugLangCons();
         std::printf("\n#%d: %s is mapped.", srcContext.fileNumber, srcContext.srcPath);
         resetSrcContext();
