@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Kills quillet with SIGKILL at many moments of a large conversion of a.c into itself.
+"""Kills quillet with SIGKILL, and interrupts it with SIGINT, SIGTERM and SIGHUP, at many
+moments of a large conversion of a.c into itself.
 
 Whenever the run ends, a.c must hold the old text or the whole new one, never a mix, with
-its permission bits, and beside it at most the one temporary file of the run. The moments
-are spread over the time of a whole run, and two more are taken by watching the directory:
-as soon as writing begins, and once half of the new text is written. Under Wine a.c takes
-the permission bits of a new file when it gets the new text.
+its permission bits; beside it, after SIGKILL, at most the one temporary file of the run, and
+after an interrupt none at all, the run ended by that signal (or done before it came). The
+moments are spread over the time of a whole run, and two more are taken by watching the
+directory: as soon as writing begins, and once half of the new text is written; for each
+signal, one of those must have landed while the temporary file was there. Under Wine a.c
+takes the permission bits of a new file when it gets the new text, and only SIGKILL is sent.
 
     kill_during_write.py --program BIN [--platform linux|windows] [--wrapper CMD]
 
@@ -45,17 +48,18 @@ def start(command, root, env, old):
 
 
 def wait_until(process, root, reached, limit):
-    """Polls the directory until reached(sizes) holds, the run ends or the time is up."""
+    """Polls the directory until reached(sizes) holds (True), the run ends or the time is up."""
     end = time.monotonic() + limit
     while process.poll() is None and time.monotonic() < end:
         try:
             if reached(sizes(root)):
-                return
+                return True
         except FileNotFoundError:
             pass  # a file went between listing and looking
+    return False
 
 
-def judge(root, old, new, new_mode):
+def judge(root, old, new, new_mode, interrupted):
     """What the run left: 'old', 'new' or a failure, and the temporary files beside a.c."""
     names = sorted(os.listdir(root))
     temps = [n for n in names if fnmatch.fnmatch(n, "a.c.quillet-*")]
@@ -69,7 +73,7 @@ def judge(root, old, new, new_mode):
     want_mode = new_mode if got == new else MODE
     if mode != want_mode:
         problems.append(f"a.c has mode {mode:o}, not {want_mode:o}")
-    if others or len(temps) > 1 or (temps and got == new):
+    if others or len(temps) > 1 or (temps and (got == new or interrupted)):
         problems.append(f"left beside a.c: {names}")
     return ("old" if got == old else "new"), temps, problems
 
@@ -116,28 +120,47 @@ def main():
                            and (name != "a.c" or size != len(old)) for name, size in found.items())
             return reached
 
-        # Up to twice a whole run's time, since a run that writes beside others takes longer.
-        moments = [(f"after {whole * k / steps * 1000:.0f} ms", whole * k / steps, None)
-                   for k in range(2 * steps + 1)]
-        moments += [("as writing begins", 0, writing(0)), ("half way through writing", 0, writing(0.5))]
-        for n, (label, delay, reached) in enumerate(moments):
-            root = os.path.join(scratch, str(n))
-            os.mkdir(root)
-            process = start(command, root, env, old)
-            if reached is None:
-                time.sleep(delay)
-            else:
-                wait_until(process, root, reached, whole * 3)
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-            process.wait()
-            outcome, temps, problems = judge(root, old, new, new_mode)
-            key = outcome + (" with its temporary file" if temps else "")
-            tally[key] = tally.get(key, 0) + 1
-            for problem in problems:
+        signals = [signal.SIGKILL]
+        if options.platform == "linux":
+            signals += [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+        runs = 0
+        for sent in signals:
+            interrupted = sent != signal.SIGKILL
+            count = steps // 2 if interrupted else steps
+            # Up to twice a whole run's time, since a run that writes beside others takes longer.
+            moments = [(f"after {whole * k / count * 1000:.0f} ms", whole * k / count, None)
+                       for k in range(2 * count + 1)]
+            moments += [("as writing begins", 0, writing(0)),
+                        ("half way through writing", 0, writing(0.5))]
+            landed = 0
+            for n, (label, delay, reached) in enumerate(moments):
+                root = os.path.join(scratch, f"{sent.name}-{n}")
+                os.mkdir(root)
+                process = start(command, root, env, old)
+                during = False
+                if reached is None:
+                    time.sleep(delay)
+                else:
+                    during = wait_until(process, root, reached, whole * 3)
+                if process.poll() is None:
+                    process.send_signal(sent)
+                else:
+                    during = False
+                status = process.wait()
+                landed += during
+                outcome, temps, problems = judge(root, old, new, new_mode, interrupted)
+                if interrupted and status not in (0, -sent):
+                    problems.append(f"the run ended with status {status}, not by {sent.name}")
+                key = outcome + (" with its temporary file" if temps else "")
+                tally[key] = tally.get(key, 0) + 1
+                for problem in problems:
+                    failures += 1
+                    print(f"FAIL {sent.name} {label}: {problem}")
+            runs += len(moments)
+            if landed == 0:
                 failures += 1
-                print(f"FAIL killed {label}: {problem}")
-    print(f"a run takes {whole * 1000:.0f} ms on {len(old)} bytes; {len(moments)} runs killed: "
+                print(f"FAIL {sent.name}: no signal landed while the new text was being written")
+    print(f"a run takes {whole * 1000:.0f} ms on {len(old)} bytes; {runs} runs ended by a signal: "
           + ", ".join(f"{count} left {key}" for key, count in sorted(tally.items())))
     return 1 if failures else 0
 
