@@ -269,9 +269,21 @@ FILE* openBeside(const DestPlace&, std::string& nameTemplate, bool binary, bool 
     return stream;
 }
 
-// ReplaceFileW keeps the old file's ACL, attributes and streams.
-bool giveAttributes(FILE*, const DestFacts&)
+// ReplaceFileW keeps the old file's ACL, attributes and streams; the attributes are also given
+// to the new file first, for the systems whose ReplaceFileW drops them (Wine).
+bool giveAttributes(FILE* stream, const DestFacts& facts)
 {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (facts.kind != DestKind::regular)
+        return true;
+    const DWORD old = GetFileAttributesW(widen(facts.place.name).c_str());
+    if (old == INVALID_FILE_ATTRIBUTES || (old & kKept) == 0)
+        return true;
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = old & kKept;
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
     return true;
 }
 
