@@ -82,6 +82,10 @@ bool removeBeside(const DestPlace& place, const std::string& name);
 // Empties the file beside the placed one.
 void emptyBeside(const DestPlace& place, const std::string& name);
 
+// A file made with removedOnInterrupt that must stay (the only copy of an old text) is no longer
+// removed by an interrupt.
+void keepOnInterrupt();
+
 // The path of a file beside the placed one, as a report shows it.
 std::string pathBeside(const char* destPath, const DestPlace& place, const std::string& name);
 

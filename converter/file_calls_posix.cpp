@@ -407,6 +407,11 @@ bool removeBeside(const DestPlace& place, const std::string& name)
     return unlinkat(dirOf(place), name.c_str(), 0) == 0;
 }
 
+void keepOnInterrupt()
+{
+    disarmCleanup();
+}
+
 void emptyBeside(const DestPlace& place, const std::string& name)
 {
     const int fd = openat(dirOf(place), name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);

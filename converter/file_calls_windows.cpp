@@ -335,6 +335,12 @@ bool removeBeside(const DestPlace&, const std::string& name)
     return DeleteFileW(widen(name).c_str()) != 0;
 }
 
+void keepOnInterrupt()
+{
+    const CleanupHeld held;
+    cleanupArmed = false;
+}
+
 void emptyBeside(const DestPlace&, const std::string& name)
 {
     const HANDLE file = CreateFileW(widen(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

@@ -95,12 +95,13 @@ bool copyPlaced(const DestPlace& from, const DestPlace& to)
     return done;
 }
 
-// The route of a file that a new one can't replace: a whole copy of the old text beside it,
-// then the text written in place, the interrupts held back until finishReplacement.
+// The route of a file that a new one can't replace: a whole copy of the old text beside it
+// (which an interrupt removes while the old text is still whole), then the text written in
+// place, the interrupts held back until finishReplacement.
 bool beginInPlace(Replacement& out)
 {
     std::string copyName = nameBeside(out.place.name, ".quillet-old-XXXXXX");
-    FILE* const copy = openBeside(out.place, copyName, true, false);
+    FILE* const copy = openBeside(out.place, copyName, true, true);
     if (copy == nullptr)
         return false;
     FILE* const old = openPlaced(out.place, "rb");
@@ -133,14 +134,17 @@ bool finishInPlace(Replacement& out, FILE* stream, bool written, int keptErrno)
     const int error = errno;
     const DestPlace copy{out.place.dir, std::exchange(out.copyPath, {})};
     const bool restored = done || copyPlaced(copy, out.place);
-    releaseInterrupts();
+    // The copy goes, or is kept, before an interrupt held back may end the run.
     if (restored && !removeBeside(out.place, copy.name))
         noteLeftBehind(std::string(out.reporter) + ": can't remove the copy of the old text (" +
                        pathBeside(out.target.c_str(), out.place, copy.name) + ").");
-    if (!restored)
+    if (!restored) {
+        keepOnInterrupt();
         noteLeftBehind(std::string(out.reporter) + ": the old text of the destination path (" +
                        out.target + ") could not be put back; it is kept in " +
                        pathBeside(out.target.c_str(), out.place, copy.name) + ".");
+    }
+    releaseInterrupts();
     errno = done ? keptErrno : error;
     return done;
 }
