@@ -29,7 +29,8 @@ A case file (TOML) holds one or more [[case]] tables:
     file_size_signal = "ignored"     # SIGXFSZ at its start: "default" (the default) or
                                      # "ignored"
     stdout = "/dev/full"             # a file that the program's standard output goes to
-                                     # instead of the runner (expect.stdout stays empty)
+                                     # instead of the runner (expect.stdout stays empty);
+                                     # "broken pipe": a pipe whose reader has left
     binds = { "a.c" = "other.c" }    # a file bind-mounted on a name (root only, else skipped)
     xattrs = { "a.c" = { "user.tag" = "v" } }  # extended attributes set on files
     acls = { "a.c" = "u:nobody:rw" } # access ACL entries added with setfacl -m
@@ -278,6 +279,15 @@ def run_program(case, root, command, platform):
                    **program_context(setup))
     if "stdout" not in setup:
         return subprocess.run(command, stdout=subprocess.PIPE, **options)
+    if setup["stdout"] == "broken pipe":
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            done = subprocess.run(command, stdout=writer, **options)
+        finally:
+            os.close(writer)
+        done.stdout = b""
+        return done
     with open(setup["stdout"], "wb") as out:
         done = subprocess.run(command, stdout=out, **options)
     done.stdout = b""
