@@ -1,54 +1,108 @@
-// The few calls on files that differ by platform, one small function each.
+// The few calls on files that differ by platform, one small function each. On Windows every path
+// is UTF-8 and goes to the wide calls.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 enum class DestKind {
-    absent,   // no file and no link by that name
+    absent,   // no file by that name (a dangling link: none where it points)
     regular,  // a regular file that the process may write
-    special,  // anything else: a device, a pipe, a directory, a dangling link, an unreadable path
-    refused,  // a regular file that the process may not write; errno says why
+    special,  // anything else: a device, a pipe, a directory, an unreadable path
+    refused,  // a file that the process may not write, or a link that can't be followed; errno
+              // says why
+};
+
+// Where the destination's file stands, its links followed. POSIX: the directory that holds it,
+// open (null: the working directory), and its name there. Windows: its path.
+struct DestPlace {
+    std::shared_ptr<const int> dir;
+    std::string name;
 };
 
 struct DestFacts {
     DestKind kind;
-    bool throughLink;  // the file must be found first: the path is a link, or may pass through one
+    bool throughLink;  // the path is a link
+    bool mountPoint;   // a file is mounted on it: no rename can replace it
     uint32_t mode;     // permission bits of a regular file (POSIX)
     uint32_t owner;    // its owner and group (POSIX)
     uint32_t group;
+    bool identified;   // the file was found: device and fileId tell which it is
+    uint64_t device;
+    uint64_t fileId;
+    DestPlace place;
 };
 
 // What the destination is, found without changing it and without blocking on a pipe.
 DestFacts inspectDestination(const char* path);
 
-// The path of the file that the path names, its links all followed; false when it can't be found.
-bool resolveLink(const char* path, std::string& target);
+// The source file opened for reading in text mode; nullptr with errno set when it can't be.
+FILE* openSourceStream(const char* path);
 
-// Creates a new file of a unique name from the template (ending in six X, which are replaced), with
-// the permissions and owner of the destination described by facts (or, when it is absent, those a
-// new file gets), and opens it for writing in text mode; nullptr with errno set on failure.
-FILE* openUniqueFile(std::string& nameTemplate, const DestFacts& facts);
+// A path that is not a regular file (a device, a pipe), opened for writing in text mode.
+FILE* openDirectly(const char* path);
 
-// A new file without a name in the directory of `target`, which is not there, opened for
+// The resolved file opened in text mode ("r" or "w") or byte for byte ("rb", "wb"), without
+// creating it.
+FILE* openPlaced(const DestPlace& place, const char* mode);
+
+// Creates a new file beside the placed one from the name template (ending in six X, which are
+// replaced), opened for writing in text mode (byte for byte with binary) with the permission bits
+// 0600; nullptr with errno set on failure. With
+// removedOnInterrupt, SIGINT, SIGTERM and SIGHUP (Windows: the console's control events) remove
+// it until replaceByRename or removeBeside.
+FILE* openBeside(const DestPlace& place, std::string& nameTemplate, bool binary,
+                 bool removedOnInterrupt);
+
+// Gives the new file what the old one has (the permission bits, owner and group, the access ACL
+// and the user and SELinux attributes on Linux) or, for an absent one, the permission bits of a
+// new file. False when something the old file had can't be given by this process: a rename
+// would change the file, and the text is written in place instead.
+bool giveAttributes(FILE* stream, const DestFacts& facts);
+
+// A new file without a name in the directory of the placed one, which is not there, opened for
 // writing in text mode with the permissions a new file gets; nameUnnamedFile() later gives it
 // that name. nullptr where the platform or the file system has no such files: a named one
 // is made instead. Killed before it has its name, a run leaves nothing behind.
-FILE* openUnnamedFile(const std::string& target);
+FILE* openUnnamedFile(const DestPlace& place);
 
-// Gives the unnamed file of `stream`, its text flushed, the name `target`, where nothing may
+// Gives the unnamed file of `stream`, its text flushed, the placed name, where nothing may
 // stand by then; false with errno set when it can't.
-bool nameUnnamedFile(FILE* stream, const std::string& target);
+bool nameUnnamedFile(FILE* stream, const DestPlace& place);
 
-// Gives the temporary file the target's name, replacing the file there in one step.
-bool replaceByRename(const std::string& tempPath, const std::string& target);
+// Gives the new file beside the placed one its name, replacing the file there in one step
+// (Windows: keeping its ACL, attributes and streams).
+bool replaceByRename(const DestPlace& place, const std::string& name);
 
-// Removes the file, whatever errno becomes.
-void removeFile(const std::string& path);
+// Removes the file beside the placed one; false, errno whatever it becomes, when it stays.
+bool removeBeside(const DestPlace& place, const std::string& name);
+
+// Empties the file beside the placed one.
+void emptyBeside(const DestPlace& place, const std::string& name);
+
+// A file made with removedOnInterrupt that must stay (the only copy of an old text) is no longer
+// removed by an interrupt.
+void keepOnInterrupt();
+
+// The path of a file beside the placed one, as a report shows it.
+std::string pathBeside(const char* destPath, const DestPlace& place, const std::string& name);
+
+// From the first write in place of an old file until its text is whole again, the interrupts
+// that would remove a temporary file are held back (Windows: the handler waits).
+void holdInterrupts();
+void releaseInterrupts();
+
+// While a destination is written, a reader that leaves it makes the write fail (EPIPE) instead
+// of ending the process; standard output keeps the signal.
+void keepBrokenPipeFromEnding(bool keep);
 
 // True when both paths name one existing file (the same device and file number).
 bool isSameFile(const char* a, const char* b);
+
+// True when the path names the file the facts identify.
+bool isSameFileAs(const char* path, const DestFacts& facts);
 
 // True when the two paths are spelt alike, as the platform compares names.
 bool isSamePathName(const char* a, const char* b);

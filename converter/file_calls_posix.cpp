@@ -4,14 +4,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include "file_calls.h"
 
 namespace {
+
+constexpr int kMaxLinks = 40;
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Asked once: reading it means setting it, and a run never changes it.
 mode_t currentUmask()
@@ -24,79 +34,343 @@ mode_t currentUmask()
     return mask;
 }
 
-}  // namespace
-
-DestFacts inspectDestination(const char* path)
+int dirOf(const DestPlace& place)
 {
-    DestFacts facts{};
-    struct stat st;
-    if (lstat(path, &st) != 0) {
-        facts.kind = errno == ENOENT ? DestKind::absent : DestKind::special;
-        return facts;
+    return place.dir ? *place.dir : AT_FDCWD;
+}
+
+std::shared_ptr<const int> holdDir(int fd)
+{
+    return std::shared_ptr<const int>(new int(fd), [](const int* held) {
+        close(*held);
+        delete held;
+    });
+}
+
+// The name a signal handler removes, kept ready: no allocation happens in the handler.
+volatile sig_atomic_t cleanupArmed = 0;
+int cleanupDir = AT_FDCWD;
+char cleanupName[PATH_MAX + 64];
+
+void removeOnInterrupt(int signal)
+{
+    if (cleanupArmed != 0)
+        unlinkat(cleanupDir, cleanupName, 0);
+    // The process ends as the signal would have ended it, once the handler returns.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+sigset_t interruptSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kInterrupts)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// A signal that the run's caller ignores (nohup) stays ignored.
+void installInterruptHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = removeOnInterrupt;
+    action.sa_mask = interruptSet();
+    for (const int signal : kInterrupts) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
     }
-    facts.throughLink = S_ISLNK(st.st_mode);
-    // A dangling link is written through, as fopen does, to create the file it names.
-    if ((facts.throughLink && stat(path, &st) != 0) || !S_ISREG(st.st_mode)) {
+}
+
+// Holds the interrupts back for the steps that must not be cut apart; restores the mask after.
+class InterruptsBlocked {
+public:
+    InterruptsBlocked()
+    {
+        const sigset_t set = interruptSet();
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~InterruptsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    InterruptsBlocked(const InterruptsBlocked&) = delete;
+    InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+void disarmCleanup()
+{
+    cleanupArmed = 0;
+}
+
+// Six characters from the process, the time and a counter.
+void fillUniqueChars(std::string& nameTemplate, unsigned attempt)
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) * 6364136223846793005ULL +
+                              static_cast<unsigned long long>(getpid()) * 1442695040888963407ULL +
+                              attempt * 2862933555777941757ULL;
+    for (size_t i = nameTemplate.size() - 6; i < nameTemplate.size(); ++i) {
+        nameTemplate[i] = kChars[seed % (sizeof kChars - 1)];
+        seed /= sizeof kChars - 1;
+        seed ^= seed << 13;
+    }
+}
+
+// The facts of an existing file found at (dir, name).
+void describeFile(DestFacts& facts, const struct stat& st, int dir, const char* name)
+{
+    facts.identified = true;
+    facts.device = static_cast<uint64_t>(st.st_dev);
+    facts.fileId = static_cast<uint64_t>(st.st_ino);
+    if (!S_ISREG(st.st_mode)) {
         facts.kind = DestKind::special;
-        return facts;
+        return;
     }
     // Opening for writing tells exactly what fopen would; without truncating it changes nothing.
-    const int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(dir, name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         facts.kind = DestKind::refused;
-        return facts;
+        return;
     }
     close(fd);
     facts.kind = DestKind::regular;
     facts.mode = st.st_mode & 07777;
     facts.owner = st.st_uid;
     facts.group = st.st_gid;
-    return facts;
+#if defined(__linux__) && defined(STATX_BASIC_STATS)
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+    struct statx sx {};
+    facts.mountPoint = statx(dir, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0 &&
+                       (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                       (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
 }
 
-bool resolveLink(const char* path, std::string& target)
+// The directory part of a path ("." for none) and its last name.
+void splitPath(const std::string& path, std::string& dir, std::string& name)
 {
-    char* resolved = realpath(path, nullptr);
-    if (resolved == nullptr)
+    const size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A link in a sticky directory that others may write is followed only when it is the caller's
+// or the directory owner's, as the kernel's protection of such links has it.
+bool mayFollow(int dir, const struct stat& link)
+{
+    struct stat st;
+    if (fstat(dir, &st) != 0)
         return false;
-    target = resolved;
-    std::free(resolved);
+    const bool guarded = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+    return !guarded || link.st_uid == geteuid() || link.st_uid == st.st_uid;
+}
+
+// Follows the link at path one link at a time, each read in the directory that holds it, so
+// that no full path is ever looked up.
+void followLinks(DestFacts& facts, const char* path)
+{
+    std::string dirPart;
+    std::string name;
+    splitPath(path, dirPart, name);
+    int dir = open(dirPart.empty() ? "." : dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        facts.kind = DestKind::refused;
+        return;
+    }
+    std::shared_ptr<const int> held = holdDir(dir);
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // A dangling link: the new file is made where it points, under the name it gives.
+            facts.kind = errno == ENOENT && !name.empty() ? DestKind::absent : DestKind::refused;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            describeFile(facts, st, dir, name.c_str());
+            break;
+        }
+        if (links == kMaxLinks || !mayFollow(dir, st)) {
+            errno = links == kMaxLinks ? ELOOP : EACCES;
+            facts.kind = DestKind::refused;
+            break;
+        }
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t chars = readlinkat(dir, name.c_str(), text.data(), text.size());
+        if (chars < 0 || static_cast<size_t>(chars) >= text.size()) {
+            errno = chars < 0 ? errno : ENAMETOOLONG;
+            facts.kind = DestKind::refused;
+            break;
+        }
+        splitPath(std::string(text.data(), static_cast<size_t>(chars)), dirPart, name);
+        if (!dirPart.empty()) {
+            // The kernel resolves the directories and ".." from the link's own directory.
+            const int next = openat(dir, dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0) {
+                facts.kind = DestKind::refused;
+                break;
+            }
+            dir = next;
+            held = holdDir(dir);
+        }
+    }
+    facts.place = DestPlace{held, name};
+}
+
+// The old file's attributes that a rename must carry over, by name.
+bool isKeptAttribute(const char* name)
+{
+    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, "system.posix_acl_access") == 0 ||
+           std::strcmp(name, "security.selinux") == 0;
+}
+
+// The old file's path for the attribute calls, which take no directory.
+std::string attributePath(const DestPlace& place)
+{
+    if (!place.dir)
+        return place.name;
+    return "/proc/self/fd/" + std::to_string(*place.dir) + "/" + place.name;
+}
+
+bool copyKeptAttributes(int fd, const DestPlace& place)
+{
+#if defined(__linux__)
+    const std::string from = attributePath(place);
+    ssize_t size = llistxattr(from.c_str(), nullptr, 0);
+    if (size <= 0)
+        return size == 0 || errno == ENOTSUP || errno == ENOENT;
+    std::vector<char> names(static_cast<size_t>(size));
+    size = llistxattr(from.c_str(), names.data(), names.size());
+    if (size < 0)
+        return false;
+    std::vector<char> value;
+    for (size_t at = 0; at < static_cast<size_t>(size); at += std::strlen(&names[at]) + 1) {
+        const char* const name = &names[at];
+        if (!isKeptAttribute(name))
+            continue;
+        const ssize_t length = lgetxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0)
+            return false;
+        value.resize(static_cast<size_t>(length) + 1);
+        const ssize_t got = lgetxattr(from.c_str(), name, value.data(), value.size());
+        if (got < 0 || fsetxattr(fd, name, value.data(), static_cast<size_t>(got), 0) != 0)
+            return false;
+    }
+#else
+    static_cast<void>(fd);
+    static_cast<void>(place);
+#endif
     return true;
 }
 
-FILE* openUniqueFile(std::string& nameTemplate, const DestFacts& facts)
+}  // namespace
+
+DestFacts inspectDestination(const char* path)
 {
-    const int fd = mkstemp(nameTemplate.data());
+    DestFacts facts{};
+    facts.place.name = path;
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        facts.kind = errno == ENOENT ? DestKind::absent : DestKind::special;
+        return facts;
+    }
+    facts.throughLink = S_ISLNK(st.st_mode);
+    if (facts.throughLink)
+        followLinks(facts, path);
+    else
+        describeFile(facts, st, AT_FDCWD, path);
+    return facts;
+}
+
+FILE* openSourceStream(const char* path)
+{
+    return std::fopen(path, "r");
+}
+
+FILE* openDirectly(const char* path)
+{
+    return std::fopen(path, "w");
+}
+
+FILE* openPlaced(const DestPlace& place, const char* mode)
+{
+    const int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_TRUNC;
+    const int fd = openat(dirOf(place), place.name.c_str(), flags | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    mode_t mode = static_cast<mode_t>(0666) & ~currentUmask();
-    if (facts.kind == DestKind::regular) {
-        mode = facts.mode;
-        // Owned by another, the file must not keep set-id bits in the process's name.
-        if (fchown(fd, facts.owner, facts.group) != 0)
-            mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+    FILE* const stream = fdopen(fd, mode);
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+FILE* openBeside(const DestPlace& place, std::string& nameTemplate, bool binary,
+                 bool removedOnInterrupt)
+{
+    if (removedOnInterrupt)
+        installInterruptHandlers();
+    int fd = -1;
+    {
+        const InterruptsBlocked blocked;
+        for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            fillUniqueChars(nameTemplate, attempt);
+            fd = openat(dirOf(place), nameTemplate.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                return nullptr;
+        }
+        if (fd < 0)
+            return nullptr;
+        if (removedOnInterrupt && nameTemplate.size() < sizeof cleanupName) {
+            std::memcpy(cleanupName, nameTemplate.c_str(), nameTemplate.size() + 1);
+            cleanupDir = dirOf(place);
+            cleanupArmed = 1;
+        }
     }
-    FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+    FILE* const stream = fdopen(fd, binary ? "wb" : "w");
     if (stream == nullptr) {
         const int error = errno;
         close(fd);
-        unlink(nameTemplate.c_str());
+        removeBeside(place, nameTemplate);
         errno = error;
     }
     return stream;
 }
 
-FILE* openUnnamedFile(const std::string& target)
+bool giveAttributes(FILE* stream, const DestFacts& facts)
+{
+    const int fd = fileno(stream);
+    if (facts.kind != DestKind::regular)
+        return fchmod(fd, static_cast<mode_t>(0666) & ~currentUmask()) == 0;
+    return fchown(fd, facts.owner, facts.group) == 0 && fchmod(fd, facts.mode) == 0 &&
+           copyKeptAttributes(fd, facts.place);
+}
+
+FILE* openUnnamedFile(const DestPlace& place)
 {
 #if defined(O_TMPFILE)
     // The file is named through /proc, which must be there.
     static const bool named = access("/proc/self/fd", X_OK) == 0;
     if (!named)
         return nullptr;
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const int keptErrno = errno;
-    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = -1;
+    if (place.dir) {
+        fd = openat(*place.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } else {
+        const size_t slash = place.name.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : place.name.substr(0, slash + 1);
+        fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
     errno = keptErrno;
     if (fd < 0)
         return nullptr;
@@ -106,25 +380,80 @@ FILE* openUnnamedFile(const std::string& target)
     errno = keptErrno;
     return stream;
 #else
-    static_cast<void>(target);
+    static_cast<void>(place);
     return nullptr;
 #endif
 }
 
-bool nameUnnamedFile(FILE* stream, const std::string& target)
+bool nameUnnamedFile(FILE* stream, const DestPlace& place)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fileno(stream));
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return linkat(AT_FDCWD, self.c_str(), dirOf(place), place.name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool replaceByRename(const std::string& tempPath, const std::string& target)
+bool replaceByRename(const DestPlace& place, const std::string& name)
 {
-    return std::rename(tempPath.c_str(), target.c_str()) == 0;
+    const InterruptsBlocked blocked;
+    const bool done = renameat(dirOf(place), name.c_str(), dirOf(place), place.name.c_str()) == 0;
+    if (done)
+        disarmCleanup();
+    return done;
 }
 
-void removeFile(const std::string& path)
+bool removeBeside(const DestPlace& place, const std::string& name)
 {
-    unlink(path.c_str());
+    const InterruptsBlocked blocked;
+    disarmCleanup();
+    return unlinkat(dirOf(place), name.c_str(), 0) == 0;
+}
+
+void keepOnInterrupt()
+{
+    disarmCleanup();
+}
+
+void emptyBeside(const DestPlace& place, const std::string& name)
+{
+    const int fd = openat(dirOf(place), name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+}
+
+std::string pathBeside(const char*, const DestPlace& place, const std::string& name)
+{
+    if (!place.dir)
+        return name;
+    std::vector<char> dir(PATH_MAX + 1);
+    const std::string self = "/proc/self/fd/" + std::to_string(*place.dir);
+    const ssize_t chars = readlink(self.c_str(), dir.data(), dir.size());
+    if (chars <= 0 || static_cast<size_t>(chars) >= dir.size())
+        return name;
+    std::string path(dir.data(), static_cast<size_t>(chars));
+    return path + (path.back() == '/' ? "" : "/") + name;
+}
+
+void holdInterrupts()
+{
+    const sigset_t set = interruptSet();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void releaseInterrupts()
+{
+    const sigset_t set = interruptSet();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void keepBrokenPipeFromEnding(bool keep)
+{
+    static struct sigaction before {};
+    if (keep) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &before);
+    } else {
+        sigaction(SIGPIPE, &before, nullptr);
+    }
 }
 
 bool isSameFile(const char* a, const char* b)
@@ -134,6 +463,14 @@ bool isSameFile(const char* a, const char* b)
     // The second path is the destination, mostly not there yet: it is looked at first.
     return stat(b, &stB) == 0 && stat(a, &stA) == 0 && stA.st_dev == stB.st_dev &&
            stA.st_ino == stB.st_ino;
+}
+
+bool isSameFileAs(const char* path, const DestFacts& facts)
+{
+    struct stat st;
+    return facts.identified && stat(path, &st) == 0 &&
+           static_cast<uint64_t>(st.st_dev) == facts.device &&
+           static_cast<uint64_t>(st.st_ino) == facts.fileId;
 }
 
 bool isSamePathName(const char* a, const char* b)

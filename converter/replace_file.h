@@ -1,5 +1,6 @@
 // Writing a file so that a failure leaves the old one whole: the text goes to a new file beside
-// it, which then takes its name.
+// it, which then takes its name; where a new file could not be what the old one is, the text is
+// written in place with a copy of the old text kept beside it until the new one is whole.
 #pragma once
 
 #include <cstdio>
@@ -9,24 +10,32 @@
 
 struct Replacement {
     FILE* stream;          // where the text goes
-    std::string target;    // the file that the text replaces: the path, or the file its link names
-    std::string tempPath;  // the new file beside it; empty when the path is written directly
+    std::string target;    // the destination's path, as reports show it
+    std::string tempPath;  // the new file beside the file replaced; empty when there is none
     bool unnamed;          // the new file has no name yet: the target is not there
+    DestPlace place;       // the file that the text replaces: the path, or the file its link names
+    std::string copyPath;  // the copy of the old text while it is written in place; else empty
+    const char* reporter;  // the operation named by a note on what is left behind
+    bool direct;           // a device or a pipe, written as it is
 };
 
 // Opens the stream for the text that is to replace the file at path; false, with errno set, when
-// the path can't be written. A path that is not a regular file (a device, a pipe), or one beside
-// which no file can be made, is opened for writing directly.
+// the path can't be written. A path that is not a regular file (a device, a pipe) is opened for
+// writing directly; an existing file beside which no file can be made is left alone (false).
 bool beginReplacement(Replacement& out, const char* path);
 
 // What the destination is (inspectDestination), errno left as it was unless it says why the
 // destination is refused.
 DestFacts lookAtDestination(const char* path);
 
-// beginReplacement for a destination already looked at.
-bool beginReplacement(Replacement& out, const char* path, const DestFacts& facts);
+// beginReplacement for a destination already looked at. A note on a file left behind starts
+// with the reporter, the operation that writes.
+bool beginReplacement(Replacement& out, const char* path, const DestFacts& facts,
+                      const char* reporter = "writeModFile()");
 
 // Closes the stream and puts its text in place of the old file; false, with errno set, when that
 // fails. With written false (the text did not go out whole) nothing is put in place. Either way
-// the new file beside the old one is gone afterwards.
+// the new file beside the old one is gone afterwards; one that can't be removed is emptied, and
+// named on standard error as the process ends, as is a copy of the old text that could not be
+// put back.
 bool finishReplacement(Replacement& out, bool written);

@@ -55,13 +55,13 @@ struct CloseStream {
 };
 
 // A destination that is the source under another name (a link) would overwrite the source.
-// One that is not there is no other name of anything.
+// One that is not there is no other name of anything; a link is judged by the file it names.
 void refuseSourceUnderOtherName(const DestFacts& facts)
 {
     const int keptErrno = errno;
     const char* const src = srcContext.srcPath;
     const char* const dest = srcContext.destPath;
-    if (facts.kind != DestKind::absent && !isSamePathName(src, dest) && isSameFile(src, dest)) {
+    if (facts.kind != DestKind::absent && !isSamePathName(src, dest) && isSameFileAs(src, facts)) {
         errno = 0;
         abortApp("writeModFile(): the destination path (%s) is another name of the source file (%s); "
                  "the source is not overwritten.",
@@ -82,7 +82,7 @@ void readSrcFile(const char* path)
     setDestPath(path);
 
     // A file given up by the check mode, which goes on with the next, is closed on the way out.
-    const std::unique_ptr<FILE, CloseStream> stream(std::fopen(path, "r"));
+    const std::unique_ptr<FILE, CloseStream> stream(openSourceStream(path));
     FILE* const file = stream.get();
     // Unbuffered, the file comes into the buffer in one read, not through the stream's own.
     if (file != nullptr)

@@ -100,7 +100,7 @@ void buildMapPath(char (&mapPath)[kMaxPathChars])
 void refuseSourceUnderMapPath(const DestFacts& facts, const char* mapPath)
 {
     const int keptErrno = errno;
-    if (facts.kind != DestKind::absent && isSameFile(srcContext.srcPath, mapPath)) {
+    if (facts.kind != DestKind::absent && isSameFileAs(srcContext.srcPath, facts)) {
         errno = 0;
         abortApp("debugLangCons(): the debugging file's path (%s) is another name of the source "
                  "file (%s); the source is not overwritten.",
@@ -122,8 +122,10 @@ void debugLangCons()
     map.path = mapPath;
     const DestFacts facts = lookAtDestination(mapPath);
     refuseSourceUnderMapPath(facts, mapPath);
-    if (!beginReplacement(map.out, mapPath, facts))
+    if (!beginReplacement(map.out, mapPath, facts, "debugLangCons()"))
         abortApp("debugLangCons(): can't open the debugging file (%s).", mapPath);
+    // The chunks go out as they are, and a failed write shows at once.
+    std::setvbuf(map.out.stream, nullptr, _IONBF, 0);
 
     std::memcpy(map.chunk, "1: ", 3);
     char* out = map.chunk + 3;

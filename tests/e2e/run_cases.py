@@ -21,6 +21,7 @@ A case file (TOML) holds one or more [[case]] tables:
     owners = { "d" = "nobody" }      # owners (a user, with its group) of files and
                                      # directories; set only when the runner is root
     modes = { "d" = 0o555 }          # permission bits, set last
+    cwd = "d"                        # the program's working directory (default: the case's)
     user = "nobody"                  # the user the program runs as when the runner is root
                                      # (otherwise the runner is unprivileged itself)
     umask = 0o027                    # the program's umask (default: the runner's)
@@ -28,7 +29,15 @@ A case file (TOML) holds one or more [[case]] tables:
     file_size_signal = "ignored"     # SIGXFSZ at its start: "default" (the default) or
                                      # "ignored"
     stdout = "/dev/full"             # a file that the program's standard output goes to
-                                     # instead of the runner (expect.stdout stays empty)
+                                     # instead of the runner (expect.stdout stays empty);
+                                     # "broken pipe": a pipe whose reader has left
+    binds = { "a.c" = "other.c" }    # a file bind-mounted on a name (root only, else skipped)
+    xattrs = { "a.c" = { "user.tag" = "v" } }  # extended attributes set on files
+    acls = { "a.c" = "u:nobody:rw" } # access ACL entries added with setfacl -m
+    fifos = { "a.c" = 0 }            # named pipes, each with a reader that takes that many
+                                     # bytes and leaves
+    chattr = { "d" = "+a" }          # file attributes (chattr), set last; skipped where the
+                                     # file system has none
     [case.expect]
     status = 0
     stdout = "\\n#1: a.cpp is converted.\\n"
@@ -37,6 +46,10 @@ A case file (TOML) holds one or more [[case]] tables:
     modes = { "a.c" = 0o444 }        # permission bits of files written; by default those
                                      # of a new file: 0o666 less the program's umask
     owners = { "a.c" = "nobody" }    # owners of files written, checked when the runner is root
+    xattrs = { "a.c" = { "user.tag" = "v" } }  # the user.* attributes of files written, all
+    acls = { "a.c" = "user::rw-\\n..." }  # getfacl -c of files written (their whole access ACL)
+    wildcards = true                 # "*" in stdout, stderr and the names of files stands for
+                                     # any characters (a temporary file's name)
     [case.windows]                   # optional: what differs on Windows by nature
     stdout = "..."                   # replaces the expectation before the text-mode rule
                                      # (any of status, stdout, stderr, files, modes; files
@@ -59,6 +72,7 @@ of reporting into the program's output.
 
 import argparse
 import concurrent.futures
+import fnmatch
 import os
 import pwd
 import resource
@@ -68,6 +82,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import tomllib
 
 
@@ -116,7 +131,9 @@ def snapshot(root):
         for name in filenames + [d for d in dirnames if os.path.islink(os.path.join(dirpath, d))]:
             path = os.path.join(dirpath, name)
             st = os.lstat(path)
-            found[os.path.relpath(path, root)] = (st.st_ino, st.st_size, st.st_mtime_ns, st.st_mode)
+            # A pipe's times tell only that it was written into.
+            when = None if stat.S_ISFIFO(st.st_mode) else st.st_mtime_ns
+            found[os.path.relpath(path, root)] = (st.st_ino, st.st_size, when, st.st_mode)
     return found
 
 
@@ -146,6 +163,30 @@ def mount_tmpfs(path, size, mounts):
     mounts.append(path)
 
 
+def run_setup_tool(command, what):
+    try:
+        done = subprocess.run(command, capture_output=True, text=True)
+    except FileNotFoundError:
+        raise Skip(f"{command[0]} is not installed (Debian's {what})")
+    if done.returncode != 0:
+        raise Skip(f"{' '.join(command)} fails here: {done.stderr.strip() or done.returncode}")
+
+
+def start_fifo_reader(path, count):
+    """A reader that opens the pipe, takes count bytes and leaves."""
+    def read():
+        with open(path, "rb", buffering=0) as f:
+            taken = 0
+            while taken < count:
+                piece = f.read(count - taken)
+                if not piece:
+                    break
+                taken += len(piece)
+    thread = threading.Thread(target=read, daemon=True)
+    thread.start()
+    return thread
+
+
 def prepare(case, root, mounts):
     setup = case.get("setup", {})
     for name, size in setup.get("tmpfs", {}).items():
@@ -168,12 +209,40 @@ def prepare(case, root, mounts):
         for name, user in setup.get("owners", {}).items():
             entry = pwd.getpwnam(user)
             os.chown(os.path.join(root, name), entry.pw_uid, entry.pw_gid, follow_symlinks=False)
+    for name, attributes in setup.get("xattrs", {}).items():
+        for key, value in attributes.items():
+            try:
+                os.setxattr(os.path.join(root, name), key, text_bytes(value), follow_symlinks=False)
+            except OSError as error:
+                raise Skip(f"cannot set the attribute {key} here: {error}")
+    for name, entries in setup.get("acls", {}).items():
+        run_setup_tool(["setfacl", "-m", entries, os.path.join(root, name)], "acl")
+    for name, source in setup.get("binds", {}).items():
+        if os.geteuid() != 0:
+            raise Skip("a bind mount needs root")
+        run_setup_tool(["mount", "--bind", os.path.join(root, source), os.path.join(root, name)],
+                       "mount")
+        mounts.append(os.path.join(root, name))
+    for name in setup.get("fifos", {}):
+        os.mkfifo(os.path.join(root, name))
     for name, mode in setup.get("modes", {}).items():
         os.chmod(os.path.join(root, name), mode)
+    for name, flags in setup.get("chattr", {}).items():
+        if os.geteuid() != 0:
+            raise Skip("chattr +a and +i need root")
+        run_setup_tool(["chattr", flags, os.path.join(root, name)], "e2fsprogs")
 
 
-def unlock(root):
+def start_readers(case, root):
+    return [start_fifo_reader(os.path.join(root, name), count)
+            for name, count in case.get("setup", {}).get("fifos", {}).items()]
+
+
+def unlock(root, case):
     """Lets the runner remove what a case made read-only."""
+    for name in case.get("setup", {}).get("chattr", {}):
+        subprocess.run(["chattr", "-a", "-i", os.path.join(root, name)], capture_output=True,
+                       check=False)
     for dirpath, dirnames, _ in os.walk(root):
         for d in dirnames:
             path = os.path.join(dirpath, d)
@@ -204,19 +273,59 @@ def program_context(setup):
 
 def run_program(case, root, command, platform):
     setup = case.get("setup", {})
-    options = dict(cwd=root, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+    options = dict(cwd=os.path.join(root, setup.get("cwd", "")), stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
                    timeout=case.get("timeout", 120),
                    env=windows_environment() if platform == "windows" else None,
                    **program_context(setup))
     if "stdout" not in setup:
         return subprocess.run(command, stdout=subprocess.PIPE, **options)
+    if setup["stdout"] == "broken pipe":
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            done = subprocess.run(command, stdout=writer, **options)
+        finally:
+            os.close(writer)
+        done.stdout = b""
+        return done
     with open(setup["stdout"], "wb") as out:
         done = subprocess.run(command, stdout=out, **options)
     done.stdout = b""
     return done
 
 
-def check_files(root, before, after, want_files, want_modes, new_mode, want_owners):
+def matches(want, got, wildcards):
+    if not wildcards:
+        return want == got
+    return fnmatch.fnmatchcase(got.decode("latin-1"), want.decode("latin-1").replace("[", "[[]"))
+
+
+def name_wildcards(want_files, after):
+    """The expected files with each name pattern replaced by the one name it matches."""
+    named = {}
+    for pattern, content in want_files.items():
+        found = [name for name in after if fnmatch.fnmatchcase(name, pattern)]
+        named[found[0] if len(found) == 1 else pattern] = content
+    return named
+
+
+def attribute_failures(root, name, want_xattrs, want_acls):
+    failures = []
+    path = os.path.join(root, name)
+    if name in want_xattrs:
+        got = {key: os.getxattr(path, key) for key in os.listxattr(path) if key.startswith("user.")}
+        want = {key: text_bytes(value) for key, value in want_xattrs[name].items()}
+        if got != want:
+            failures.append(f"{name}: expected the attributes {want}, got {got}")
+    if name in want_acls:
+        got = subprocess.run(["getfacl", "-c", "-E", path], capture_output=True, text=True).stdout
+        if got.strip() != want_acls[name].strip():
+            failures.append(f"{name}: expected the ACL {want_acls[name]!r}, got {got!r}")
+    return failures
+
+
+def check_files(root, before, after, want_files, want_modes, new_mode, want_owners,
+                want_xattrs=None, want_acls=None):
     failures = []
     for name in sorted(set(before) | set(after) | set(want_files)):
         if name in want_files:
@@ -235,6 +344,7 @@ def check_files(root, before, after, want_files, want_modes, new_mode, want_owne
             owner = os.stat(os.path.join(root, name)).st_uid
             if name in want_owners and os.geteuid() == 0 and owner != pwd.getpwnam(want_owners[name]).pw_uid:
                 failures.append(f"{name}: expected the owner {want_owners[name]}, got uid {owner}")
+            failures += attribute_failures(root, name, want_xattrs or {}, want_acls or {})
         elif name not in after:
             failures.append(f"{name}: an input file was removed")
         elif name not in before:
@@ -256,6 +366,7 @@ def run_case(case, program, wrapper, platform):
         want_out, want_err = windows_text(want_out), windows_text(want_err)
         want_files = {name: windows_text(v) for name, v in want_files.items()}
     new_mode = 0o666 & ~case.get("setup", {}).get("umask", runner_umask())
+    wildcards = expect.get("wildcards", False)
 
     mounts = []
     if case.get("root", False) and os.geteuid() != 0:
@@ -266,23 +377,30 @@ def run_case(case, program, wrapper, platform):
             prepare(case, root, mounts)
             before = snapshot(root)
             command = wrapper + [program] + expand_args(case.get("args", []))
+            readers = start_readers(case, root)
             try:
                 done = run_program(case, root, command, platform)
             except subprocess.TimeoutExpired:
                 return ["timed out"]
+            for reader in readers:
+                reader.join(timeout=10)
             if done.returncode != expect["status"]:
                 failures.append(f"exit status: expected {expect['status']}, got {done.returncode}")
             for stream, want, got in (("stdout", want_out, done.stdout),
                                       ("stderr", want_err, done.stderr)):
-                if want != got:
+                if not matches(want, got, wildcards):
                     failures.append(f"{stream}: expected {show(want)}\n  got {show(got)}\n  "
                                     + first_difference(want, got))
-            failures += check_files(root, before, snapshot(root), want_files,
-                                    expect.get("modes", {}), new_mode, expect.get("owners", {}))
+            after = snapshot(root)
+            if wildcards:
+                want_files = name_wildcards(want_files, after)
+            failures += check_files(root, before, after, want_files,
+                                    expect.get("modes", {}), new_mode, expect.get("owners", {}),
+                                    expect.get("xattrs", {}), expect.get("acls", {}))
         finally:
             for path in reversed(mounts):
                 subprocess.run(["umount", "-l", path], check=False)
-            unlock(root)
+            unlock(root, case)
     return failures
 
 

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +15,16 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+#ifdef _WIN32
+#include <windows.h>
 #endif
 
 namespace {
@@ -28,6 +41,21 @@ std::set<std::string> listNames(const std::string& dir)
 bool put(Replacement& out, const std::string& text)
 {
     return std::fwrite(text.data(), 1, text.size(), out.stream) == text.size();
+}
+
+// The facts of a destination that no new file may replace, as a file mounted on it.
+DestFacts inPlaceFacts(const std::string& path)
+{
+    DestFacts facts = lookAtDestination(path.c_str());
+    facts.mountPoint = true;
+    return facts;
+}
+
+std::string onlyOtherName(const std::string& dir, const std::string& name)
+{
+    std::set<std::string> names = listNames(dir);
+    names.erase(name);
+    return names.size() == 1 ? *names.begin() : std::string();
 }
 
 }  // namespace
@@ -147,5 +175,188 @@ TEST(Replacement, APipeIsWrittenDirectly)
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+}
+#endif
+
+// Where a new file can't take the old one's place, a whole copy of the old text stands beside it
+// while the new one is written in place, and goes once the new text is whole.
+TEST(Replacement, InPlaceTheOldTextIsCopiedBesideUntilTheNewOneIsWhole)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\nlines\n");
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "a.c").c_str(), inPlaceFacts(dir + "a.c")));
+    ASSERT_TRUE(put(out, "new\n"));
+    std::fflush(out.stream);
+    const std::string copy = onlyOtherName(dir, "a.c");
+    EXPECT_EQ(copy.rfind("a.c.quillet-old-", 0), 0U) << copy;
+    EXPECT_EQ(copy.size(), std::string("a.c.quillet-old-XXXXXX").size()) << copy;
+    EXPECT_EQ(readText(dir + copy), "old\nlines\n");
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+    EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+}
+
+TEST(Replacement, InPlaceAFailedWriteGetsTheOldTextBack)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\nlines\n");
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "a.c").c_str(), inPlaceFacts(dir + "a.c")));
+    ASSERT_TRUE(put(out, std::string(100000, 'x')));
+    errno = EFBIG;  // as the failed write left it
+    EXPECT_FALSE(finishReplacement(out, false));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(readText(dir + "a.c"), "old\nlines\n");
+    EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+}
+
+// Paths are UTF-8 on every platform: a name outside any one code page is read and replaced.
+TEST(Replacement, ANameOutsideASCIIIsReadAndReplaced)
+{
+    const std::string dir = scratchDir();
+    const std::string name = "\xe6\x97\xa5\xe6\x9c\xac-\xc3\xa9.c";  // "日本-é.c"
+    const std::filesystem::path native =
+        std::filesystem::path(dir) / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    std::ofstream(native, std::ios::binary) << "old\n";
+    FILE* source = openSourceStream((dir + name).c_str());
+    ASSERT_NE(source, nullptr);
+    char got[8] = {};
+    EXPECT_EQ(std::fread(got, 1, sizeof got, source), 4U);
+    std::fclose(source);
+    EXPECT_EQ(std::string(got), "old\n");
+
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + name).c_str()));
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    std::ifstream in(native);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(dir)->path().filename(), native.filename());
+}
+
+#ifndef _WIN32
+// Each link is read in the directory that holds it: "../" goes up from there.
+TEST(Replacement, ALinkChainIsFollowedFromEachLinksOwnDirectory)
+{
+    const std::string dir = scratchDir();
+    std::filesystem::create_directories(dir + "x");
+    std::filesystem::create_directories(dir + "y/z");
+    writeBytes(dir + "y/z/real.c", "old\n");
+    ASSERT_EQ(symlink("../y/hop.c", (dir + "x/a.c").c_str()), 0);
+    ASSERT_EQ(symlink("z/real.c", (dir + "y/hop.c").c_str()), 0);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "x/a.c").c_str()));
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(dir + "y/z/real.c"), "new\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "x/a.c"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "y/hop.c"));
+    EXPECT_EQ(listNames(dir + "y/z"), std::set<std::string>{"real.c"});
+}
+
+TEST(Replacement, ADanglingLinkGetsItsFileWhereItPoints)
+{
+    const std::string dir = scratchDir();
+    std::filesystem::create_directories(dir + "sub");
+    ASSERT_EQ(symlink("sub/t.c", (dir + "a.c").c_str()), 0);
+    const DestFacts facts = lookAtDestination((dir + "a.c").c_str());
+    EXPECT_EQ(facts.kind, DestKind::absent);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "a.c").c_str(), facts));
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(dir + "sub/t.c"), "new\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "a.c"));
+}
+
+TEST(Replacement, ALoopOfLinksIsRefusedAsTheKernelRefusesIt)
+{
+    const std::string dir = scratchDir();
+    ASSERT_EQ(symlink("b.c", (dir + "a.c").c_str()), 0);
+    ASSERT_EQ(symlink("a.c", (dir + "b.c").c_str()), 0);
+    errno = 0;
+    const DestFacts facts = lookAtDestination((dir + "a.c").c_str());
+    EXPECT_EQ(facts.kind, DestKind::refused);
+    EXPECT_EQ(errno, ELOOP);
+    Replacement out;
+    EXPECT_FALSE(beginReplacement(out, (dir + "a.c").c_str(), facts));
+    EXPECT_EQ(listNames(dir), (std::set<std::string>{"a.c", "b.c"}));
+}
+
+// The other-name refusal asks whether the source is the file the link names.
+TEST(Replacement, TheFactsIdentifyTheFileALinkNames)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "real.c", "old\n");
+    writeBytes(dir + "other.c", "old\n");
+    ASSERT_EQ(symlink("real.c", (dir + "a.c").c_str()), 0);
+    const DestFacts facts = lookAtDestination((dir + "a.c").c_str());
+    EXPECT_TRUE(isSameFileAs((dir + "real.c").c_str(), facts));
+    EXPECT_FALSE(isSameFileAs((dir + "other.c").c_str(), facts));
+}
+
+// Interrupted while the text is written, the run leaves no temporary file and ends by the signal.
+TEST(Replacement, AnInterruptRemovesTheTemporaryFile)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Replacement out;
+            if (beginReplacement(out, (dir + "a.c").c_str()) && put(out, "new\n"))
+                std::raise(signal);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"}) << signal;
+        EXPECT_EQ(readText(dir + "a.c"), "old\n");
+    }
+}
+#endif
+
+#if defined(__linux__)
+TEST(Replacement, AReplacedFileKeepsItsUserAttributes)
+{
+    const std::string dir = scratchDir();
+    const std::string path = dir + "a.c";
+    writeBytes(path, "old\n");
+    if (setxattr(path.c_str(), "user.tag", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, path.c_str()));
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    char value[8] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.tag", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value), "kept");
+    EXPECT_EQ(readText(path), "new\n");
+}
+#endif
+
+#ifdef _WIN32
+// An existing destination is replaced with ReplaceFileW, which keeps its attributes.
+TEST(Replacement, AReplacedFileKeepsItsHiddenAndSystemAttributes)
+{
+    const std::string dir = scratchDir();
+    const std::string path = dir + "a.c";
+    writeBytes(path, "old\n");
+    const std::wstring wide(path.begin(), path.end());
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_NE(SetFileAttributesW(wide.c_str(), kKept), 0);
+    ASSERT_EQ(GetFileAttributesW(wide.c_str()) & kKept, kKept);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, path.c_str()));
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(path), "new\n");
+    EXPECT_EQ(GetFileAttributesW(wide.c_str()) & kKept, kKept);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 #endif
