@@ -4,6 +4,7 @@
 #include "check_mode.h"
 #include "command_line.h"
 #include "pipeline.h"
+#include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
 
@@ -13,6 +14,7 @@ int convertFiles(char* const* paths, int count)
 {
     if (count < 1)
         abortApp("main(): no input files are specified.");
+    noteRunSources(paths, count);
     for (int i = 0; i < count; ++i) {
         srcContext.fileNumber = i + 1;
         readSrcFile(paths[i]);

@@ -10,6 +10,7 @@
 
 #include "file_calls.h"
 #include "replace_file.h"
+#include "run_files.h"
 #include "src_context.h"
 
 namespace {
@@ -105,6 +106,7 @@ void writeModFile()
 {
     const DestFacts facts = lookAtDestination(srcContext.destPath);
     refuseSourceUnderOtherName(facts);
+    refuseWritingOverRunFiles();
     Replacement out;
     if (!beginReplacement(out, srcContext.destPath, facts))
         abortApp("writeModFile(): can't open the destination path for writing (%s).",
@@ -116,6 +118,7 @@ void writeModFile()
     if (!finishReplacement(out, written))
         abortApp("writeModFile(): can't write the buffer to the destination path (%s).",
                  srcContext.destPath);
+    noteDestinationWritten();
 }
 
 void resetSrcContext()
