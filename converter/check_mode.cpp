@@ -46,10 +46,12 @@ void printProblems(const std::vector<Problem>& problems)
         out += '\n';
         if (out.size() >= kChunk) {
             std::fwrite(out.data(), 1, out.size(), stdout);
+            noteOutputFailure();
             out.clear();
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+    noteOutputFailure();
 }
 
 const char* plural(int count)
@@ -97,6 +99,7 @@ void checkFile(const char* path, bool diff, Tally& tally)
         return;
     runPasses(kReportingPasses);
     writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
+    noteOutputFailure();
 }
 
 }  // namespace

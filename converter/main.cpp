@@ -21,6 +21,7 @@ int convertFiles(char* const* paths, int count)
         runPasses();
         writeModFile();
         std::printf("\n#%d: %s is converted.", srcContext.fileNumber, srcContext.srcPath);
+        noteOutputFailure();
         resetSrcContext();
     }
     std::printf("\n");
@@ -46,11 +47,8 @@ int main(int argc, char** argv)
         return 0;
     case RunMode::check:
     case RunMode::diff:
-        if (count < 1) {
-            std::fprintf(stderr, "quillet: no input files are specified.\n"
-                                 "Try 'quillet --help' for more information.\n");
-            return 2;
-        }
+        if (count < 1)
+            return reportUsageError("quillet", "no input files are specified.");
         // Output that could not be written is trouble, as a file that could not be read.
         setOutputFailureStatus(2);
         return checkFiles(paths, count, line.mode == RunMode::diff);

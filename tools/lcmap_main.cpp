@@ -29,6 +29,7 @@ int main(int argc, char** argv)
         readSrcFile(line.paths[i]);
         debugLangCons();
         std::printf("\n#%d: %s is mapped.", srcContext.fileNumber, srcContext.srcPath);
+        noteOutputFailure();
         resetSrcContext();
     }
     std::printf("\n");
