@@ -69,13 +69,12 @@ void noteRunSources(char* const* paths, int count)
     }
 }
 
-RunFile otherRunSourceAt(const char* path)
+namespace {
+
+RunFile otherSourceIs(const FileIdentity& identity)
 {
-    FileIdentity identity;
-    if (run.sourcesOf.empty() || !identifyFile(path, identity) || !identity.name.empty())
-        return {0, nullptr};
     const Source* const own = sourceOf(srcContext.fileNumber);
-    if (own != nullptr && own->identity == identity)
+    if (!identity.name.empty() || (own != nullptr && own->identity == identity))
         return {0, nullptr};
     const auto found = run.sourcesOf.find(identity);
     if (found == run.sourcesOf.end())
@@ -98,30 +97,48 @@ RunFile otherRunSourceAt(const char* path)
     return other;
 }
 
-RunFile earlierWriterOf(const char* path)
+RunFile writerOf(const FileIdentity& identity)
 {
-    FileIdentity identity;
-    if (run.writers.empty() || !identifyFile(path, identity))
-        return {0, nullptr};
     const auto found = run.writers.find(identity);
     if (found == run.writers.end() || sameSource(found->second, srcContext.fileNumber))
         return {0, nullptr};
     return {found->second, run.paths[found->second - 1]};
 }
 
+}  // namespace
+
+RunFile otherRunSourceAt(const char* path)
+{
+    FileIdentity identity;
+    if (run.sourcesOf.empty() || !identifyFile(path, identity))
+        return {0, nullptr};
+    return otherSourceIs(identity);
+}
+
+RunFile earlierWriterOf(const char* path)
+{
+    FileIdentity identity;
+    if (run.writers.empty() || !identifyFile(path, identity))
+        return {0, nullptr};
+    return writerOf(identity);
+}
+
 void refuseWritingOverRunFiles()
 {
-    const int keptErrno = errno;
     const char* const dest = srcContext.destPath;
+    FileIdentity identity;
+    if (run.paths == nullptr || !identifyFile(dest, identity))
+        return;
+    const int keptErrno = errno;
     // The written one first: a source replaced by its own conversion is known by that.
-    const RunFile writer = earlierWriterOf(dest);
+    const RunFile writer = writerOf(identity);
     if (writer.number != 0) {
         errno = 0;
         reportAt(srcContext.buffer,
                  "writeModFile(): the destination path (%s) was written in this run from source "
                  "file #%d (%s); it is not overwritten.",
                  dest, writer.number, writer.path);
-    } else if (const RunFile source = otherRunSourceAt(dest); source.number != 0) {
+    } else if (const RunFile source = otherSourceIs(identity); source.number != 0) {
         errno = 0;
         reportAt(srcContext.buffer,
                  "writeModFile(): the destination path (%s) is source file #%d (%s) of this run; "
