@@ -90,7 +90,7 @@ void checkFile(const char* path, bool diff, Tally& tally)
         refuseWritingOverRunFiles();
         problems = takeProblems();
         if (problems.empty())
-            noteDestinationWritten();
+            noteDestinationAsIfWritten();
     }
     printProblems(problems);
     tally.problems += static_cast<int>(problems.size());

@@ -34,6 +34,9 @@ struct RunFiles {
     std::unordered_map<FileIdentity, std::vector<int32_t>, IdentityHash> sourcesOf;
     // What each destination written is now, with the number of the file that wrote it last.
     std::unordered_map<FileIdentity, int32_t, IdentityHash> writers;
+    // The destination as the write step's guard last found it, and the file it was for.
+    FileIdentity guarded;
+    int32_t guardedNumber = 0;
 };
 
 RunFiles run;
@@ -126,9 +129,11 @@ RunFile earlierWriterOf(const char* path)
 void refuseWritingOverRunFiles()
 {
     const char* const dest = srcContext.destPath;
-    FileIdentity identity;
+    FileIdentity& identity = run.guarded;
+    run.guardedNumber = 0;
     if (run.paths == nullptr || !identifyFile(dest, identity))
         return;
+    run.guardedNumber = srcContext.fileNumber;
     const int keptErrno = errno;
     // The written one first: a source replaced by its own conversion is known by that.
     const RunFile writer = writerOf(identity);
@@ -155,6 +160,12 @@ void noteDestinationWritten()
     FileIdentity identity;
     if (identifyFile(srcContext.destPath, identity))
         run.writers[identity] = srcContext.fileNumber;
+}
+
+void noteDestinationAsIfWritten()
+{
+    if (run.guardedNumber != 0 && run.guardedNumber == srcContext.fileNumber)
+        run.writers[run.guarded] = srcContext.fileNumber;
 }
 
 void forgetRunFiles()

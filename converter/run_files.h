@@ -27,8 +27,12 @@ RunFile earlierWriterOf(const char* path);
 // another source, has written.
 void refuseWritingOverRunFiles();
 
-// The file in progress has written its destination (in the check modes: would have written it).
+// The file in progress has written its destination.
 void noteDestinationWritten();
+
+// In the check modes: the file in progress, past the write step's guard, counts as having written
+// its destination, which is what the guard found.
+void noteDestinationAsIfWritten();
 
 // Forgets the run's files.
 void forgetRunFiles();
