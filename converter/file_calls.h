@@ -67,8 +67,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of what the path names, found without opening it (on Windows it is opened for
-// its attributes only); false when neither the file nor the directory that would hold it is there.
+// The identity of the regular file that the path names, found without opening it (on Windows it
+// is opened for its attributes only); false when the path names something else (a directory, a
+// device, a pipe) or when neither the file nor the directory that would hold it is there.
 bool identifyFile(const char* path, FileIdentity& identity);
 
 // Opens the null device for reading on each closed descriptor of standard input, output and

@@ -152,6 +152,11 @@ bool identifyFile(const char* path, FileIdentity& identity)
     struct stat st;
     identity.name.clear();
     bool found = stat(path, &st) == 0;
+    // A device or a pipe is written, not replaced: nothing written there is lost by another write.
+    if (found && !S_ISREG(st.st_mode)) {
+        errno = keptErrno;
+        return false;
+    }
     if (!found && errno == ENOENT) {
         const char* const slash = std::strrchr(path, '/');
         const std::string dir = slash == nullptr ? "." : std::string(path, slash + 1);

@@ -173,6 +173,10 @@ bool identifyFile(const char* path, FileIdentity& identity)
     BY_HANDLE_FILE_INFORMATION info;
     identity.name.clear();
     bool found = identify(path, info);
+    if (found && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = keptErrno;
+        return false;
+    }
     const DWORD error = found ? 0 : GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) {
         const char* const end = path + std::strlen(path);
