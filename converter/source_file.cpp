@@ -106,7 +106,9 @@ void writeModFile()
 {
     const DestFacts facts = lookAtDestination(srcContext.destPath);
     refuseSourceUnderOtherName(facts);
-    refuseWritingOverRunFiles();
+    // What is not there is neither a source nor a destination written before.
+    if (facts.kind != DestKind::absent)
+        refuseWritingOverRunFiles();
     Replacement out;
     if (!beginReplacement(out, srcContext.destPath, facts))
         abortApp("writeModFile(): can't open the destination path for writing (%s).",
