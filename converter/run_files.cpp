@@ -57,23 +57,6 @@ bool sameSource(int32_t a, int32_t b)
     return sourceA != nullptr && sourceB != nullptr && sourceA->identity == sourceB->identity;
 }
 
-}  // namespace
-
-void noteRunSources(char* const* paths, int count)
-{
-    forgetRunFiles();
-    run.paths = paths;
-    run.sources.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        Source& source = run.sources[static_cast<size_t>(i)];
-        source.known = identifyFile(paths[i], source.identity) && source.identity.name.empty();
-        if (source.known)
-            run.sourcesOf[source.identity].push_back(i + 1);
-    }
-}
-
-namespace {
-
 RunFile otherSourceIs(const FileIdentity& identity)
 {
     const Source* const own = sourceOf(srcContext.fileNumber);
@@ -109,6 +92,19 @@ RunFile writerOf(const FileIdentity& identity)
 }
 
 }  // namespace
+
+void noteRunSources(char* const* paths, int count)
+{
+    forgetRunFiles();
+    run.paths = paths;
+    run.sources.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Source& source = run.sources[static_cast<size_t>(i)];
+        source.known = identifyFile(paths[i], source.identity) && source.identity.name.empty();
+        if (source.known)
+            run.sourcesOf[source.identity].push_back(i + 1);
+    }
+}
 
 RunFile otherRunSourceAt(const char* path)
 {
