@@ -10,6 +10,7 @@
 
 #include "pipeline.h"
 #include "problems.h"
+#include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
 #include "unified_diff.h"
@@ -45,10 +46,12 @@ void printProblems(const std::vector<Problem>& problems)
         out += '\n';
         if (out.size() >= kChunk) {
             std::fwrite(out.data(), 1, out.size(), stdout);
+            noteOutputFailure();
             out.clear();
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+    noteOutputFailure();
 }
 
 const char* plural(int count)
@@ -80,7 +83,15 @@ void checkFile(const char* path, bool diff, Tally& tally)
     readSrcFile(path);
     const std::string source = diff ? std::string(srcContext.buffer) : std::string();
     runPasses(0, kReportingPasses);
-    const std::vector<Problem> problems = takeProblems();
+    std::vector<Problem> problems = takeProblems();
+    // As in a conversion, a file that keeps every rule is then held against the run's files, and
+    // counts as written when it passes.
+    if (problems.empty()) {
+        refuseWritingOverRunFiles();
+        problems = takeProblems();
+        if (problems.empty())
+            noteDestinationAsIfWritten();
+    }
     printProblems(problems);
     tally.problems += static_cast<int>(problems.size());
     tally.filesWithProblems += problems.empty() ? 0 : 1;
@@ -88,6 +99,7 @@ void checkFile(const char* path, bool diff, Tally& tally)
         return;
     runPasses(kReportingPasses);
     writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
+    noteOutputFailure();
 }
 
 }  // namespace
@@ -95,6 +107,7 @@ void checkFile(const char* path, bool diff, Tally& tally)
 int checkFiles(char* const* paths, int count, bool diff)
 {
     Tally tally{0, 0, 0};
+    noteRunSources(paths, count);
     startCollecting();
     for (int i = 0; i < count; ++i) {
         srcContext.fileNumber = i + 1;

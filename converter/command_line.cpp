@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "run_guards.h"
+
 const std::vector<OptionWord> kOptionWords = {
     {"--check", OptionId::check, ValueForm::none, "--check FILE...", kQuilletWord, 0, Platform::any,
      "report every broken rule of every file, one per line, as\n"
@@ -139,7 +141,9 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
 
 int reportUsageError(const char* program, const std::string& why)
 {
-    std::fflush(stdout);
+    // A usage error is status 2, whatever becomes of standard output.
+    setOutputFailureStatus(2);
+    flushStandardOutput();
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(),
                  program);
     return 2;

@@ -109,3 +109,23 @@ bool isSamePathName(const char* a, const char* b);
 
 // A write past the file size limit fails with EFBIG instead of ending the process.
 void ignoreFileSizeSignal();
+
+// What a file is known by after its links: its device and file number. A path where no file
+// stands is known by the directory that would hold it and its name there, folded as the
+// platform compares names.
+struct FileIdentity {
+    uint64_t device;
+    uint64_t file;
+    std::string name;  // empty for a file that is there
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file that the path names, found without opening it (on Windows it
+// is opened for its attributes only); false when the path names something else (a directory, a
+// device, a pipe) or when neither the file nor the directory that would hold it is there.
+bool identifyFile(const char* path, FileIdentity& identity);
+
+// Opens the null device for reading on each closed descriptor of standard input, output and
+// error, so that no file of the run takes its number, and writing there still fails.
+void fillClosedStandardDescriptors();

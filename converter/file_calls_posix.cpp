@@ -482,3 +482,41 @@ void ignoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+bool identifyFile(const char* path, FileIdentity& identity)
+{
+    const int keptErrno = errno;
+    struct stat st;
+    identity.name.clear();
+    bool found = stat(path, &st) == 0;
+    // A device or a pipe is written, not replaced: nothing written there is lost by another write.
+    if (found && !S_ISREG(st.st_mode)) {
+        errno = keptErrno;
+        return false;
+    }
+    if (!found && errno == ENOENT) {
+        const char* const slash = std::strrchr(path, '/');
+        const std::string dir = slash == nullptr ? "." : std::string(path, slash + 1);
+        identity.name = slash == nullptr ? path : slash + 1;
+        found = stat(dir.c_str(), &st) == 0;
+    }
+    errno = keptErrno;
+    if (found) {
+        identity.device = static_cast<uint64_t>(st.st_dev);
+        identity.file = static_cast<uint64_t>(st.st_ino);
+    }
+    return found;
+}
+
+void fillClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is this one.
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0 && null != fd)
+            close(null);
+    }
+    errno = 0;
+}

@@ -389,3 +389,50 @@ bool isSamePathName(const char* a, const char* b)
 }
 
 void ignoreFileSizeSignal() {}
+
+bool identifyFile(const char* path, FileIdentity& identity)
+{
+    const int keptErrno = errno;
+    BY_HANDLE_FILE_INFORMATION info;
+    identity.name.clear();
+    bool found = identify(path, info);
+    if (found && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = keptErrno;
+        return false;
+    }
+    const DWORD error = found ? 0 : GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+        const char* const end = path + std::strlen(path);
+        const char* name = end;
+        while (name != path && name[-1] != '/' && name[-1] != '\\' && name[-1] != ':')
+            --name;
+        const std::string dir = name == path ? "." : std::string(path, name);
+        identity.name.assign(name, end);
+        for (char& c : identity.name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        found = identify(dir.c_str(), info);
+    }
+    errno = keptErrno;
+    if (found) {
+        identity.device = info.dwVolumeSerialNumber;
+        identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    return found;
+}
+
+void fillClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        const intptr_t handle = _get_osfhandle(fd);
+        // -2: the descriptor is there but stands for no stream.
+        if (handle != -1 && handle != -2)
+            continue;
+        const int null = _open("NUL", _O_RDONLY);
+        if (null >= 0 && null != fd) {
+            _dup2(null, fd);
+            _close(null);
+        }
+    }
+    errno = 0;
+}

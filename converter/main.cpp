@@ -4,6 +4,7 @@
 #include "check_mode.h"
 #include "command_line.h"
 #include "pipeline.h"
+#include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
 
@@ -13,12 +14,14 @@ int convertFiles(char* const* paths, int count)
 {
     if (count < 1)
         abortApp("main(): no input files are specified.");
+    noteRunSources(paths, count);
     for (int i = 0; i < count; ++i) {
         srcContext.fileNumber = i + 1;
         readSrcFile(paths[i]);
         runPasses();
         writeModFile();
         std::printf("\n#%d: %s is converted.", srcContext.fileNumber, srcContext.srcPath);
+        noteOutputFailure();
         resetSrcContext();
     }
     std::printf("\n");
@@ -44,11 +47,8 @@ int main(int argc, char** argv)
         return 0;
     case RunMode::check:
     case RunMode::diff:
-        if (count < 1) {
-            std::fprintf(stderr, "quillet: no input files are specified.\n"
-                                 "Try 'quillet --help' for more information.\n");
-            return 2;
-        }
+        if (count < 1)
+            return reportUsageError("quillet", "no input files are specified.");
         // Output that could not be written is trouble, as a file that could not be read.
         setOutputFailureStatus(2);
         return checkFiles(paths, count, line.mode == RunMode::diff);

@@ -24,7 +24,8 @@ void checkStandardOutput()
     const bool closeFailed = std::fclose(stdout) != 0;
     if (!failedBefore && !closeFailed)
         return;
-    const int error = closeFailed ? errno : outputErrno;
+    // The first failure says why; a close after it may say something else.
+    const int error = outputErrno != 0 ? outputErrno : closeFailed ? errno : 0;
     if (error != 0)
         std::fprintf(stderr, "%s: write error on standard output: %s\n", programName,
                      std::strerror(error));
@@ -44,6 +45,12 @@ void flushStandardOutput()
     errno = keptErrno;
 }
 
+void noteOutputFailure()
+{
+    if (outputErrno == 0 && std::ferror(stdout) != 0)
+        outputErrno = errno;
+}
+
 void setOutputFailureStatus(int status)
 {
     outputFailureStatus = status;
@@ -52,6 +59,8 @@ void setOutputFailureStatus(int status)
 void prepareRun(const char* name)
 {
     programName = name;
+    // Before any file is opened, so that none takes the number of a closed one.
+    fillClosedStandardDescriptors();
     ignoreFileSizeSignal();
     std::atexit(checkStandardOutput);
 }

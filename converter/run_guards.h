@@ -5,7 +5,12 @@
 // drops what it could not write, and with it the error.
 void flushStandardOutput();
 
-// Called first by each program: a file size limit and a failed standard output are reported.
+// Called right after a write to standard output: when it has failed, keeps why, as
+// flushStandardOutput does.
+void noteOutputFailure();
+
+// Called first by each program: closed standard descriptors are filled, and a file size limit
+// and a failed standard output are reported.
 void prepareRun(const char* programName);
 
 // The exit status when standard output could not be written; 1 unless set.

@@ -10,6 +10,7 @@
 
 #include "file_calls.h"
 #include "replace_file.h"
+#include "run_files.h"
 #include "src_context.h"
 
 namespace {
@@ -105,6 +106,9 @@ void writeModFile()
 {
     const DestFacts facts = lookAtDestination(srcContext.destPath);
     refuseSourceUnderOtherName(facts);
+    // What is not there is neither a source nor a destination written before.
+    if (facts.kind != DestKind::absent)
+        refuseWritingOverRunFiles();
     Replacement out;
     if (!beginReplacement(out, srcContext.destPath, facts))
         abortApp("writeModFile(): can't open the destination path for writing (%s).",
@@ -116,6 +120,7 @@ void writeModFile()
     if (!finishReplacement(out, written))
         abortApp("writeModFile(): can't write the buffer to the destination path (%s).",
                  srcContext.destPath);
+    noteDestinationWritten();
 }
 
 void resetSrcContext()

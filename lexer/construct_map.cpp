@@ -8,6 +8,7 @@
 #include "checks.h"
 #include "file_calls.h"
 #include "replace_file.h"
+#include "run_files.h"
 
 namespace {
 
@@ -109,6 +110,19 @@ void refuseSourceUnderMapPath(const DestFacts& facts, const char* mapPath)
     errno = keptErrno;
 }
 
+// A map path that names another source of the run would put a map in that source's place.
+void refuseRunSourceUnderMapPath(const char* mapPath)
+{
+    const int keptErrno = errno;
+    if (const RunFile source = otherRunSourceAt(mapPath); source.number != 0) {
+        errno = 0;
+        abortApp("debugLangCons(): the debugging file's path (%s) is source file #%d (%s) of this "
+                 "run; it is not overwritten.",
+                 mapPath, source.number, source.path);
+    }
+    errno = keptErrno;
+}
+
 }  // namespace
 
 void debugLangCons()
@@ -122,6 +136,7 @@ void debugLangCons()
     map.path = mapPath;
     const DestFacts facts = lookAtDestination(mapPath);
     refuseSourceUnderMapPath(facts, mapPath);
+    refuseRunSourceUnderMapPath(mapPath);
     if (!beginReplacement(map.out, mapPath, facts, "debugLangCons()"))
         abortApp("debugLangCons(): can't open the debugging file (%s).", mapPath);
     // The chunks go out as they are, and a failed write shows at once.

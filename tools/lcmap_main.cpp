@@ -3,6 +3,7 @@
 
 #include "checks.h"
 #include "command_line.h"
+#include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
 
@@ -22,11 +23,13 @@ int main(int argc, char** argv)
     }
     if (line.paths.empty())
         abortApp("main(): no input files are specified.");
+    noteRunSources(line.paths.data(), static_cast<int>(line.paths.size()));
     for (size_t i = 0; i < line.paths.size(); ++i) {
         srcContext.fileNumber = static_cast<int32_t>(i + 1);
         readSrcFile(line.paths[i]);
         debugLangCons();
         std::printf("\n#%d: %s is mapped.", srcContext.fileNumber, srcContext.srcPath);
+        noteOutputFailure();
         resetSrcContext();
     }
     std::printf("\n");

@@ -5,7 +5,8 @@ exactly the bytes that quillet writes for it.
     diff_patch.py --program QUILLET [--generator GEN_SOURCE] SOURCE...
 
 Each SOURCE is a file; with --generator, generated sources are added (several sizes and
-seeds). $QUILLET_E2E_WRAPPER runs the program (as under Valgrind).
+seeds). A fixture is also shown under names that a header must spell for patch -p0 to find the
+file, and patched in place by that name. $QUILLET_E2E_WRAPPER runs the program (as under Valgrind).
 """
 
 import argparse
@@ -25,6 +26,12 @@ FIXTURES = {
     "hunks.cpp": b"".join(b"// %d\n" % n if n % 8 in (0, 7) else b"%d;\n" % n for n in range(1, 60)),
     "blank_tail.cpp": b"{\n\t// a\n\t//\n\tf(\"x\", 'y');\n}\n",
 }
+
+
+# Names that a header must spell so that patch -p0 finds the file: a space, then the characters
+# that are C-quoted.
+NAMED = ["my file.cpp", "my dir/a b.cpp", "tab\there.cpp", "line\nfeed.cpp", "back\\slash.cpp",
+         'say "hi".cpp']
 
 
 def run(command, cwd):
@@ -61,6 +68,34 @@ def check(source, program, wrapper):
         return [] if result == written else [f"{name}: the patched copy differs from {destination}"]
 
 
+def check_named(name, program, wrapper):
+    """The failures for a fixture under that name: the diff applied by patch -p0, which finds the
+    file by the header's name, against quillet's own output."""
+    text = FIXTURES["first_and_last.cpp"]
+    destination = name[: name.rindex(".") + 1] + "c"
+    with tempfile.TemporaryDirectory(prefix="quillet-diff-") as root:
+        os.makedirs(os.path.join(root, "shown", os.path.dirname(name)), exist_ok=True)
+        os.makedirs(os.path.join(root, "converted", os.path.dirname(name)), exist_ok=True)
+        for side in ("shown", "converted"):
+            with open(os.path.join(root, side, name), "wb") as f:
+                f.write(text)
+        shown = run(wrapper + [program, "--diff", name], os.path.join(root, "shown"))
+        if shown.returncode != 0 or shown.stderr:
+            return [f"{name!r}: --diff exited {shown.returncode}: {shown.stderr!r}"]
+        patched = subprocess.run(["patch", "-s", "--batch", "-p0"], cwd=os.path.join(root, "shown"),
+                                 input=shown.stdout, capture_output=True)
+        if patched.returncode != 0:
+            return [f"{name!r}: patch -p0 refused the diff: {patched.stdout!r} {patched.stderr!r}"]
+        converted = run(wrapper + [program, name], os.path.join(root, "converted"))
+        if converted.returncode != 0:
+            return [f"{name!r}: conversion exited {converted.returncode}"]
+        with open(os.path.join(root, "converted", destination), "rb") as f:
+            written = f.read()
+        with open(os.path.join(root, "shown", name), "rb") as f:
+            result = f.read()
+        return [] if result == written else [f"{name!r}: the patched file differs from {destination!r}"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -81,9 +116,11 @@ def main():
                 subprocess.run([options.generator, "--bytes", str(size), "--seed", str(seed),
                                 paths[-1]], check=True, capture_output=True)
         failures = [failure for path in paths for failure in check(path, program, wrapper)]
+        failures += [failure for name in NAMED for failure in check_named(name, program, wrapper)]
     for failure in failures:
         print("FAIL " + failure)
-    print(f"{len(paths) - len(failures)} of {len(paths)} sources patched exactly")
+    total = len(paths) + len(NAMED)
+    print(f"{total - len(failures)} of {total} sources patched exactly")
     return 1 if failures else 0
 
 

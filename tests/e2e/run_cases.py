@@ -29,8 +29,9 @@ A case file (TOML) holds one or more [[case]] tables:
     file_size_signal = "ignored"     # SIGXFSZ at its start: "default" (the default) or
                                      # "ignored"
     stdout = "/dev/full"             # a file that the program's standard output goes to
-                                     # instead of the runner (expect.stdout stays empty);
-                                     # "broken pipe": a pipe whose reader has left
+                                     # instead of the runner (expect.stdout stays empty), or
+                                     # "pipe without reader" (also "broken pipe"): a pipe whose
+                                     # reading end is closed before the program starts
     binds = { "a.c" = "other.c" }    # a file bind-mounted on a name (root only, else skipped)
     xattrs = { "a.c" = { "user.tag" = "v" } }  # extended attributes set on files
     acls = { "a.c" = "u:nobody:rw" } # access ACL entries added with setfacl -m
@@ -38,6 +39,10 @@ A case file (TOML) holds one or more [[case]] tables:
                                      # bytes and leaves
     chattr = { "d" = "+a" }          # file attributes (chattr), set last; skipped where the
                                      # file system has none
+    sigpipe = "ignored"              # SIGPIPE at its start: "default" (the default) or
+                                     # "ignored"
+    closed = [0, 1]                  # descriptors closed when the program starts (those of
+                                     # standard output and error then expect nothing)
     [case.expect]
     status = 0
     stdout = "\\n#1: a.cpp is converted.\\n"
@@ -258,16 +263,24 @@ def program_context(setup):
     if "user" in setup and os.geteuid() == 0:
         entry = pwd.getpwnam(setup["user"])
         context.update(user=entry.pw_uid, group=entry.pw_gid, extra_groups=[])
+    steps = []
+    dispositions = {"default": signal.SIG_DFL, "ignored": signal.SIG_IGN}
     if "file_size_limit" in setup:
         limit = setup["file_size_limit"]
-        disposition = {"default": signal.SIG_DFL, "ignored": signal.SIG_IGN}[
-            setup.get("file_size_signal", "default")]
+        disposition = dispositions[setup.get("file_size_signal", "default")]
 
         # Python ignores SIGXFSZ itself, and a child inherits that: it is set either way.
         def limit_file_size():
             signal.signal(signal.SIGXFSZ, disposition)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-        context["preexec_fn"] = limit_file_size
+        steps.append(limit_file_size)
+    if setup.get("sigpipe", "default") != "default":
+        pipe_disposition = dispositions[setup["sigpipe"]]
+        steps.append(lambda: signal.signal(signal.SIGPIPE, pipe_disposition))
+    for fd in setup.get("closed", []):
+        steps.append(lambda fd=fd: os.close(fd))
+    if steps:
+        context["preexec_fn"] = lambda: [step() for step in steps]
     return context
 
 
@@ -277,19 +290,20 @@ def run_program(case, root, command, platform):
                    timeout=case.get("timeout", 120),
                    env=windows_environment() if platform == "windows" else None,
                    **program_context(setup))
-    if "stdout" not in setup:
-        return subprocess.run(command, stdout=subprocess.PIPE, **options)
-    if setup["stdout"] == "broken pipe":
+    if 1 in setup.get("closed", []):
+        done = subprocess.run(command, stdout=subprocess.DEVNULL, **options)
+    elif setup.get("stdout") in ("pipe without reader", "broken pipe"):
         reader, writer = os.pipe()
         os.close(reader)
         try:
             done = subprocess.run(command, stdout=writer, **options)
         finally:
             os.close(writer)
-        done.stdout = b""
-        return done
-    with open(setup["stdout"], "wb") as out:
-        done = subprocess.run(command, stdout=out, **options)
+    elif "stdout" in setup:
+        with open(setup["stdout"], "wb") as out:
+            done = subprocess.run(command, stdout=out, **options)
+    else:
+        return subprocess.run(command, stdout=subprocess.PIPE, **options)
     done.stdout = b""
     return done
 
