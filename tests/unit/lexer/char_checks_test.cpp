@@ -80,13 +80,12 @@ TEST(CharChecks, RefuseEachRuleAtTheOffendingCharacter)
 
 TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
 {
-    void (*const checks[])() = {checkNonPrintChars, checkEscapedChars, checkExcessSpaces,
-                                checkDoubleQuotes, checkSingleQuotes};
     for (const std::string_view text : kAccepted) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
         loadText(text);
-        for (const auto check : checks) {
-            const AbortReport report = runCapturing(check);
+        for (size_t i = 0; i < kCheckPasses; ++i) {
+            SCOPED_TRACE(kPipeline[i].name);
+            const AbortReport report = runCapturing(kPipeline[i].run);
             EXPECT_FALSE(report.aborted) << report.out;
             EXPECT_EQ(srcContext.cursor, srcContext.buffer);
             EXPECT_EQ(srcContext.langCons, LC_CODE);
