@@ -1,0 +1,12 @@
+// Prints the pinned message of every rule, one a line, as its format: %d stands for a
+// number.
+#include <cstdio>
+
+#include "messages.h"
+
+int main()
+{
+    for (const std::string* message : pinned::kRuleMessages)
+        std::printf("%s\n", message->c_str());
+    return 0;
+}
