@@ -84,6 +84,9 @@ size_t wrapLoggedLiterals(const char* text, const BcSpanLog& log, Sink& sink)
 
 void wrapQuotedStrings()
 {
+    // A walk reads the character after a slash: the text must end inside the buffer.
+    if (textBound() < 0)
+        return;
     const BcSpanLog& log = bcSpansWithoutLineComments();
     rewriteText([&log](const char* text, const char*,
                        auto& sink) { return wrapLoggedLiterals(text, log, sink); },

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "buffer_cursor.h"
+#include "command_line.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
@@ -269,5 +271,31 @@ TEST_F(ConstructMap, FailedWriteOrCloseIsReported)
                                   errnoLine(ENOSPC));
         EXPECT_EQ(report.err, std::string(std::strerror(ENOSPC)) + "\n");
     }
+#endif
+}
+
+// quillet-lcmap's help and its manual name the number of every state of the cursor's
+// table: a construct added there must be named in both.
+TEST(ConstructMapDocs, HelpAndManualNameEveryState)
+{
+    testing::internal::CaptureStdout();
+    printLcmapHelp();
+    const std::string help = testing::internal::GetCapturedStdout();
+    const size_t open = help.find("(0 code");
+    ASSERT_NE(open, std::string::npos) << help;
+    std::string list = help.substr(open, help.find(')', open) - open);
+    std::replace(list.begin(), list.end(), '\n', ' ');
+    for (size_t state = 1; state < kBcStates; ++state)
+        EXPECT_NE(list.find(", " + std::to_string(state) + " "), std::string::npos)
+            << "quillet-lcmap --help does not name state " << state << " in " << list;
+    EXPECT_EQ(list.find(", " + std::to_string(kBcStates) + " "), std::string::npos) << list;
+#if !defined(_WIN32)
+    std::ifstream page(QUILLET_SOURCE_DIR "/man/quillet-lcmap.1.in");
+    ASSERT_TRUE(page.good());
+    const std::string manual{std::istreambuf_iterator<char>(page), {}};
+    const std::string constructs = manual.substr(manual.find(".SH CONSTRUCTS"));
+    for (size_t state = 0; state < kBcStates; ++state)
+        EXPECT_NE(constructs.find(".TP\n.B " + std::to_string(state) + "\n"), std::string::npos)
+            << "man/quillet-lcmap.1.in does not name state " << state << " under CONSTRUCTS";
 #endif
 }
