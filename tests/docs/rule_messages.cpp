@@ -6,7 +6,7 @@
 
 int main()
 {
-    for (const std::string* message : pinned::kRuleMessages)
-        std::printf("%s\n", message->c_str());
+    for (const pinned::RuleMessage& message : pinned::kRuleMessages)
+        std::printf("%s\n", message.text->c_str());
     return 0;
 }

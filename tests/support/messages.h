@@ -70,14 +70,21 @@ inline const std::string kSplice =
     "convertLineComments(): There is a line comment ending with a backslash, which splices the "
     "next line into the comment. As a block comment it would bring that line to life.";
 
+// One row per message template of a rule: the place for more columns of a rule, such as
+// a name and a code.
+struct RuleMessage {
+    const std::string* text;
+};
+
 // The messages of the rules, in the order the pipeline judges them: the README's table of
 // rules and the manual's RULES list each of them.
-inline const std::string* const kRuleMessages[] = {
-    &kInvalidChar,   &kBackslash,    &kTrailingBlank,     &kTwoSpaces,     &kEmptyDouble,
-    &kBadDoubleEscape, &kDoubleFirst, &kBeforeDouble,     &kAfterDouble,   &kUnclosedDouble,
-    &kEmptySingle,   &kNonPrintableSingle, &kTooLongSingle, &kTwoCharsSingle, &kBadSingleEscape,
-    &kSingleFirst,   &kBeforeSingle, &kAfterSingle,       &kUnclosedSingle, &kEarlyEnd,
-    &kSplice,
+inline const RuleMessage kRuleMessages[] = {
+    {&kInvalidChar},       {&kBackslash},      {&kTrailingBlank}, {&kTwoSpaces},
+    {&kEmptyDouble},       {&kBadDoubleEscape}, {&kDoubleFirst},  {&kBeforeDouble},
+    {&kAfterDouble},       {&kUnclosedDouble}, {&kEmptySingle},   {&kNonPrintableSingle},
+    {&kTooLongSingle},     {&kTwoCharsSingle}, {&kBadSingleEscape}, {&kSingleFirst},
+    {&kBeforeSingle},      {&kAfterSingle},    {&kUnclosedSingle}, {&kEarlyEnd},
+    {&kSplice},
 };
 
 // The format with its %d filled by the number.
