@@ -206,7 +206,8 @@ private:
         if (lo != 0)
             hits = _mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(flippedByte(lo - 1)));
         if (hi != 255)
-            hits = _mm256_and_si256(hits, _mm256_cmpgt_epi8(_mm256_set1_epi8(flippedByte(hi + 1)), flipped));
+            hits = _mm256_and_si256(
+                hits, _mm256_cmpgt_epi8(_mm256_set1_epi8(flippedByte(hi + 1)), flipped));
         return hits;
     }
 
@@ -261,7 +262,8 @@ private:
         uint8x16_t bits[4];
         for (size_t i = 0; i < 4; ++i)
             bits[i] = vandq_u8(compare(parts_[i]), places);
-        const uint8x16_t pairs = vpaddq_u8(vpaddq_u8(bits[0], bits[1]), vpaddq_u8(bits[2], bits[3]));
+        const uint8x16_t pairs =
+            vpaddq_u8(vpaddq_u8(bits[0], bits[1]), vpaddq_u8(bits[2], bits[3]));
         return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(pairs, pairs)), 0);
     }
 

@@ -91,8 +91,8 @@ constexpr unsigned char bcLastOf(const char (&mark)[3])
 inline constexpr bool bcConstructsFit = [] {
     for (size_t i = 0; i < std::size(kBcConstructs); ++i) {
         const BcConstruct& construct = kBcConstructs[i];
-        if (construct.langCons != static_cast<int32_t>(i + 1) || bcMarkLength(construct.opener) == 0 ||
-            bcMarkLength(construct.closer) == 0)
+        if (construct.langCons != static_cast<int32_t>(i + 1) ||
+            bcMarkLength(construct.opener) == 0 || bcMarkLength(construct.closer) == 0)
             return false;
         // bcQuoteCloses counts the backslashes before a closer of one character.
         if (construct.backslashes == BcBackslashes::escape && bcMarkLength(construct.closer) != 1)

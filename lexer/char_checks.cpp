@@ -70,7 +70,8 @@ void checkEscapedChars()
 {
     // Backslashes are the only characters on which it can fail.
     const auto watched = [](const auto& block) {
-        return BcStateMasks{block.template of<byteIs('\\')>() | block.template of<kBcLoggedWatch>()};
+        return bcInCodeOnly(block.template of<byteIs('\\')>() |
+                            block.template of<kBcLoggedWatch>());
     };
     bcStartSpanLog();
     const char* const buffer = srcContext.buffer;

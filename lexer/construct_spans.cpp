@@ -75,7 +75,7 @@ void logConstructs()
     const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
     BcWalk<reading, kBcLoggedWatch>::over(
         state, buffer, size,
-        [](const auto& block) { return BcStateMasks{block.template of<kBcLoggedWatch>()}; },
+        [](const auto& block) { return bcInCodeOnly(block.template of<kBcLoggedWatch>()); },
         [buffer](const BcState& at, unsigned char c) { bcLogVisit(at, c, buffer); });
     bcCompleteSpanLog(state.cursor);
     bcSpanLog.reading = reading;

@@ -15,6 +15,14 @@
 // One mask per construct state.
 using BcStateMasks = std::array<uint64_t, kBcStates>;
 
+// The mask in plain code, and none in the constructs.
+inline BcStateMasks bcInCodeOnly(uint64_t mask)
+{
+    BcStateMasks masks{};
+    masks[LC_CODE] = mask;
+    return masks;
+}
+
 // The characters that wake the cursor in some state, the NUL first: the first entries of
 // every walk's blocks.
 inline constexpr size_t kBcWakingCount = [] {
@@ -161,7 +169,8 @@ struct BcWalk {
         {
             bool goesOn = false;
             (void)((state.langCons == static_cast<int32_t>(kinds) &&
-                    (goesOn = bcWakeIn<static_cast<int32_t>(kinds), reading>(state, buffer, c, visit),
+                    (goesOn = bcWakeIn<static_cast<int32_t>(kinds), reading>(state, buffer, c,
+                                                                             visit),
                      true)) ||
                    ...);
             return goesOn;
@@ -185,7 +194,8 @@ inline void bcWalkBlocks(Watch&& watch, Visit&& visit)
     bcRewind();
     BcState state = bcLoadState();
     const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
-    BcWalk<BcReading::everyConstruct, Watched...>::over(state, srcContext.buffer, size, watch, visit);
+    BcWalk<BcReading::everyConstruct, Watched...>::over(state, srcContext.buffer, size, watch,
+                                                        visit);
     bcStoreState(state);
 }
 
@@ -215,7 +225,8 @@ struct BcEachBlock {
         [[gnu::always_inline]] void run()
         {
             for (size_t start = 0;; start += kBlockChars) {
-                const auto block = readBlockAt<Chars, byteIs('\0'), Entries...>(buffer, start, size);
+                const auto block =
+                    readBlockAt<Chars, byteIs('\0'), Entries...>(buffer, start, size);
                 const size_t blockChars = std::min(kBlockChars, size - start);
                 uint64_t inText = firstChars(blockChars);
                 const uint64_t nuls = textEnd == BcTextEnd::firstNul ? block.masks[0] & inText : 0;

@@ -40,7 +40,8 @@ inline const std::string kAfterDouble =
 inline const std::string kUnclosedDouble =
     "checkDoubleQuotes(): There is an opening double quotes without closing pair.";
 
-inline const std::string kEmptySingle = "checkSingleQuotes(): there is an empty single quoted string.";
+inline const std::string kEmptySingle =
+    "checkSingleQuotes(): there is an empty single quoted string.";
 inline const std::string kNonPrintableSingle =
     "checkSingleQuotes(): there is a single quoted string containing a non-printable character.";
 inline const std::string kTooLongSingle =
