@@ -61,7 +61,8 @@ struct BcConstruct {
     Format invalidPosition;  // bcLocatePos() driven out of order inside it
 };
 
-// The constructs in the order plain code tests their openers, numbered from LC_CODE on.
+// The constructs in the order plain code tests their openers, their states numbered 1, 2,
+// ... after LC_CODE.
 // A closer never overlaps its opener: the asterisk of "/*" does not close, so "/*/" stays
 // open. A literal's closer is the quote that opened it.
 inline constexpr BcConstruct kBcConstructs[] = {
@@ -112,9 +113,9 @@ constexpr const BcConstruct& bcConstructOf(int32_t langCons)
     return kBcConstructs[static_cast<size_t>(langCons) - 1];
 }
 
-// What a state's closer asks of the characters at it, per state; plain code closes on
-// nothing (its closer is the NUL, which is never stepped on).
-struct BcCloser {
+// What each state asks of the character that would close it, and whether it is a literal;
+// plain code closes on nothing (its closer is the NUL, which is never stepped on).
+struct BcStateRule {
     unsigned char last;      // the character it closes on
     unsigned char lead;      // of a closer of two characters, the one before; else 0
     ptrdiff_t minFromOpen;   // the closing character's least distance from the opener's first
@@ -122,29 +123,29 @@ struct BcCloser {
     bool literal;
 };
 
-inline constexpr std::array<BcCloser, kBcStates> kBcClosers = [] {
-    std::array<BcCloser, kBcStates> closers{};
+inline constexpr std::array<BcStateRule, kBcStates> kBcStateRules = [] {
+    std::array<BcStateRule, kBcStates> rules{};
     for (const BcConstruct& construct : kBcConstructs) {
         const size_t length = bcMarkLength(construct.closer);
-        closers[static_cast<size_t>(construct.langCons)] = {
+        rules[static_cast<size_t>(construct.langCons)] = {
             bcLastOf(construct.closer),
             length == 2 ? static_cast<unsigned char>(construct.closer[0]) : uint8_t{0},
             static_cast<ptrdiff_t>(bcMarkLength(construct.opener) + length - 1),
             construct.backslashes == BcBackslashes::escape, construct.role == BcRole::literal};
     }
-    return closers;
+    return rules;
 }();
 
 // True in the states of literals.
 constexpr bool bcIsLiteral(int32_t langCons)
 {
-    return kBcClosers[static_cast<size_t>(langCons)].literal;
+    return kBcStateRules[static_cast<size_t>(langCons)].literal;
 }
 
 // True where a backslash escapes the character after it.
 constexpr bool bcBackslashesEscape(int32_t langCons)
 {
-    return kBcClosers[static_cast<size_t>(langCons)].escapable;
+    return kBcStateRules[static_cast<size_t>(langCons)].escapable;
 }
 
 // Which constructs a walk reads: the literal pass runs after the line comment pass, which
@@ -198,8 +199,8 @@ inline bool bcQuoteCloses(const char* open, const char* quote)
 // the closer stands before it, after the opener. Backslashes aside.
 inline bool bcCloserEndsAt(int32_t langCons, unsigned char before, ptrdiff_t fromOpen)
 {
-    const BcCloser& closer = kBcClosers[static_cast<size_t>(langCons)];
-    return (closer.lead == 0) | ((before == closer.lead) & (fromOpen >= closer.minFromOpen));
+    const BcStateRule& rule = kBcStateRules[static_cast<size_t>(langCons)];
+    return (rule.lead == 0) | ((before == rule.lead) & (fromOpen >= rule.minFromOpen));
 }
 
 // True when c, under the cursor and after consStart, closes the open construct. Once c
@@ -207,7 +208,7 @@ inline bool bcCloserEndsAt(int32_t langCons, unsigned char before, ptrdiff_t fro
 // construct that opened.
 inline bool bcCloses(const BcState& state, unsigned char c)
 {
-    if (c != kBcClosers[static_cast<size_t>(state.langCons)].last)
+    if (c != kBcStateRules[static_cast<size_t>(state.langCons)].last)
         return false;
     const char* const at = state.cursor;
     const auto before = static_cast<unsigned char>(at[-1]);
