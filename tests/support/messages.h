@@ -1,7 +1,7 @@
-// The exact text of every message a broken rule reports, written out once by hand: the
-// unit tests compare the program's reports with these, and tests/docs/doc_messages.py
-// holds the README's table of rules and the manual against them. Each row is one message
-// template; a rule name and a code per row can join it here.
+// The exact text of every message quillet and quillet-lcmap report, written out once by
+// hand, not taken from the code: the unit tests compare the program's reports with these,
+// and tests/docs/doc_messages.py holds the README's table of rules and the manuals against
+// them. The internal errors of bcLocatePos and abortApp are left to their own tests.
 #pragma once
 
 #include <string>
@@ -71,28 +71,131 @@ inline const std::string kSplice =
     "convertLineComments(): There is a line comment ending with a backslash, which splices the "
     "next line into the comment. As a block comment it would bring that line to life.";
 
-// One row per message template of a rule: the place for more columns of a rule, such as
-// a name and a code.
-struct RuleMessage {
+// The messages of the command line, the files and the memory: %d is a number, %s a path
+// or a number too large for an int.
+inline const std::string kNoInputFiles = "main(): no input files are specified.";
+inline const std::string kSourcePathTooLong =
+    "readSrcFile(): length of the source file's path is too long (%d characters).";
+inline const std::string kNoDot = "readSrcFile(): there is no dot in source file's path.";
+inline const std::string kDestPathTooLong =
+    "readSrcFile(): length of the destination path is too long (%d characters).";
+inline const std::string kOpenSource = "readSrcFile(): can't open the source file.";
+inline const std::string kFindEnd = "readSrcFile(): can't find end of the source file.";
+inline const std::string kSourceSize =
+    "readSrcFile(): can't calculate the size of the source file.";
+inline const std::string kTooLarge =
+    "readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be converted.";
+inline const std::string kNoBufferMemory =
+    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.";
+inline const std::string kCopySource =
+    "readSrcFile(): can't copy content of the source file into the buffer.";
+inline const std::string kNoLogMemory =
+    "checkEscapedChars(): can't allocate dynamic memory for the constructs found.";
+inline const std::string kNoCommentMemory =
+    "convertLineComments(): can't allocate dynamic memory for the converted text.";
+inline const std::string kNoWrapMemory =
+    "wrapQuotedStrings(): can't allocate dynamic memory for the wrapped text.";
+inline const std::string kDestIsSource =
+    "writeModFile(): the destination path (%s) is another name of the source file (%s); the "
+    "source is not overwritten.";
+inline const std::string kOpenDest =
+    "writeModFile(): can't open the destination path for writing (%s).";
+inline const std::string kWriteDest =
+    "writeModFile(): can't write the buffer to the destination path (%s).";
+
+// The messages of the construct map.
+inline const std::string kMapEmptyBuffer = "debugLangCons(): the buffer is empty.";
+inline const std::string kMapNoDot = "debugLangCons(): there is no dot in source file's path.";
+inline const std::string kMapPathTooLong =
+    "debugLangCons(): length of the debugging file's path is too long (%d characters).";
+inline const std::string kMapIsSource =
+    "debugLangCons(): the debugging file's path (%s) is another name of the source file (%s); "
+    "the source is not overwritten.";
+inline const std::string kMapOpen = "debugLangCons(): can't open the debugging file (%s).";
+inline const std::string kMapWrite = "debugLangCons(): can't write the debugging file (%s).";
+
+// One row per message template: the place for more columns, such as a rule's name and
+// code. `documents` says where the message is listed.
+enum Documents : unsigned {
+    kReadmeRules = 1,     // the README's table of rules
+    kQuilletManual = 2,   // man/quillet.1.in
+    kLcmapManual = 4,     // man/quillet-lcmap.1.in
+};
+
+struct PinnedRow {
     const std::string* text;
+    unsigned documents;
 };
 
-// The messages of the rules, in the order the pipeline judges them: the README's table of
-// rules and the manual's RULES list each of them.
-inline const RuleMessage kRuleMessages[] = {
-    {&kInvalidChar},       {&kBackslash},      {&kTrailingBlank}, {&kTwoSpaces},
-    {&kEmptyDouble},       {&kBadDoubleEscape}, {&kDoubleFirst},  {&kBeforeDouble},
-    {&kAfterDouble},       {&kUnclosedDouble}, {&kEmptySingle},   {&kNonPrintableSingle},
-    {&kTooLongSingle},     {&kTwoCharsSingle}, {&kBadSingleEscape}, {&kSingleFirst},
-    {&kBeforeSingle},      {&kAfterSingle},    {&kUnclosedSingle}, {&kEarlyEnd},
-    {&kSplice},
+// The messages of the rules in the order the pipeline judges them, then the others.
+inline const PinnedRow kPinnedRows[] = {
+    {&kInvalidChar, kReadmeRules | kQuilletManual},
+    {&kBackslash, kReadmeRules | kQuilletManual},
+    {&kTrailingBlank, kReadmeRules | kQuilletManual},
+    {&kTwoSpaces, kReadmeRules | kQuilletManual},
+    {&kEmptyDouble, kReadmeRules | kQuilletManual},
+    {&kBadDoubleEscape, kReadmeRules | kQuilletManual},
+    {&kDoubleFirst, kReadmeRules | kQuilletManual},
+    {&kBeforeDouble, kReadmeRules | kQuilletManual},
+    {&kAfterDouble, kReadmeRules | kQuilletManual},
+    {&kUnclosedDouble, kReadmeRules | kQuilletManual},
+    {&kEmptySingle, kReadmeRules | kQuilletManual},
+    {&kNonPrintableSingle, kReadmeRules | kQuilletManual},
+    {&kTooLongSingle, kReadmeRules | kQuilletManual},
+    {&kTwoCharsSingle, kReadmeRules | kQuilletManual},
+    {&kBadSingleEscape, kReadmeRules | kQuilletManual},
+    {&kSingleFirst, kReadmeRules | kQuilletManual},
+    {&kBeforeSingle, kReadmeRules | kQuilletManual},
+    {&kAfterSingle, kReadmeRules | kQuilletManual},
+    {&kUnclosedSingle, kReadmeRules | kQuilletManual},
+    {&kEarlyEnd, kReadmeRules | kQuilletManual},
+    {&kSplice, kReadmeRules | kQuilletManual},
+    {&kNoInputFiles, kQuilletManual | kLcmapManual},
+    {&kSourcePathTooLong, kQuilletManual | kLcmapManual},
+    {&kNoDot, kQuilletManual},
+    {&kDestPathTooLong, kQuilletManual},
+    {&kOpenSource, kQuilletManual | kLcmapManual},
+    {&kFindEnd, kQuilletManual | kLcmapManual},
+    {&kSourceSize, kQuilletManual | kLcmapManual},
+    {&kTooLarge, kQuilletManual | kLcmapManual},
+    {&kNoBufferMemory, kQuilletManual | kLcmapManual},
+    {&kCopySource, kQuilletManual | kLcmapManual},
+    {&kNoLogMemory, kQuilletManual},
+    {&kNoCommentMemory, kQuilletManual},
+    {&kNoWrapMemory, kQuilletManual},
+    {&kDestIsSource, kQuilletManual},
+    {&kOpenDest, kQuilletManual},
+    {&kWriteDest, kQuilletManual},
+    {&kMapEmptyBuffer, kLcmapManual},
+    {&kMapNoDot, kLcmapManual},
+    {&kMapPathTooLong, kLcmapManual},
+    {&kMapIsSource, kLcmapManual},
+    {&kMapOpen, kLcmapManual},
+    {&kMapWrite, kLcmapManual},
 };
 
-// The format with its %d filled by the number.
-inline std::string filled(const std::string& format, int number)
+inline std::string placeholderText(int number)
+{
+    return std::to_string(number);
+}
+
+inline std::string placeholderText(const std::string& text)
+{
+    return text;
+}
+
+// The format with its placeholders (%d, %s) filled by the values, in order.
+template <typename... Values>
+std::string filled(const std::string& format, const Values&... values)
 {
     std::string text = format;
-    text.replace(text.find("%d"), 2, std::to_string(number));
+    size_t from = 0;
+    const auto fill = [&text, &from](const std::string& value) {
+        from = text.find('%', from);
+        text.replace(from, 2, value);
+        from += value.size();
+    };
+    (fill(placeholderText(values)), ...);
     return text;
 }
 

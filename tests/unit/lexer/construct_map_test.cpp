@@ -14,6 +14,7 @@
 
 #include "buffer_cursor.h"
 #include "command_line.h"
+#include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
@@ -184,7 +185,7 @@ TEST_F(ConstructMap, PathWithoutDotIsRefused)
     loadText("x\n", "main");
     const AbortReport report = runCapturing(debugLangCons);
     EXPECT_TRUE(report.aborted);
-    EXPECT_EQ(report.out, fileReport(1, "main", 1, "debugLangCons(): there is no dot in source file's path."));
+    EXPECT_EQ(report.out, fileReport(1, "main", 1, pinned::kMapNoDot));
     EXPECT_TRUE(filesWritten().empty());
 }
 
@@ -195,7 +196,7 @@ TEST_F(ConstructMap, MissingDirectoryIsReportedWithTheMapPath)
     EXPECT_TRUE(report.aborted);
     EXPECT_EQ(report.out,
               fileReport(1, "missing/t.cpp", 1,
-                         "debugLangCons(): can't open the debugging file (missing/t_lc_map.txt).") +
+                         pinned::filled(pinned::kMapOpen, std::string("missing/t_lc_map.txt"))) +
                   errnoLine(ENOENT));
     EXPECT_EQ(report.err, std::string(std::strerror(ENOENT)) + "\n");
     EXPECT_TRUE(filesWritten().empty());
@@ -241,8 +242,7 @@ TEST_F(ConstructMap, MapPathBeyondTheFieldIsRefused)
             EXPECT_TRUE(report.aborted);
             EXPECT_EQ(report.out,
                       fileReport(1, srcPath, 1,
-                                 "debugLangCons(): length of the debugging file's path is too long (" +
-                                     std::to_string(row.mapChars) + " characters)."));
+                                 pinned::filled(pinned::kMapPathTooLong, row.mapChars)));
             EXPECT_NE(std::remove(mapPath.c_str()), 0);
         }
         EXPECT_TRUE(filesWritten().empty()) << row.beforeDot;
@@ -266,9 +266,10 @@ TEST_F(ConstructMap, FailedWriteOrCloseIsReported)
         loadText(row.text, "t.cpp");
         const AbortReport report = runCapturing(debugLangCons);
         EXPECT_TRUE(report.aborted);
-        EXPECT_EQ(report.out, fileReport(1, "t.cpp", row.line,
-                                         "debugLangCons(): can't write the debugging file (t_lc_map.txt).") +
-                                  errnoLine(ENOSPC));
+        EXPECT_EQ(report.out,
+                  fileReport(1, "t.cpp", row.line,
+                             pinned::filled(pinned::kMapWrite, std::string("t_lc_map.txt"))) +
+                      errnoLine(ENOSPC));
         EXPECT_EQ(report.err, std::string(std::strerror(ENOSPC)) + "\n");
     }
 #endif
