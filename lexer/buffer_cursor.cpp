@@ -17,21 +17,14 @@ int32_t bcGetLine()
 void bcAbortInvalidPosition(BcState state)
 {
     bcStoreState(state);
-    switch (state.langCons) {
-    case LC_LINE_COMMENT:
-        abortApp("bcLocatePos(): invalid cursor position in a single-line comment.");
-    case LC_BLOCK_COMMENT:
-        abortApp("bcLocatePos(): invalid cursor position in a multi-line comment.");
-    default:
-        abortApp("bcLocatePos(): invalid cursor position in a quoted string.");
-    }
+    abortApp(bcConstructOf(state.langCons).invalidPosition);
 }
 
 void bcLocatePos()
 {
     // Plain code goes on unless the character may open a construct.
     const auto c = static_cast<unsigned char>(*srcContext.cursor);
-    if (srcContext.langCons == LC_CODE && (kBcWakes[c] & 1u << LC_CODE) == 0)
+    if (srcContext.langCons == LC_CODE && !bcWakes(c, LC_CODE))
         return;
     BcState state = bcLoadState();
     bcStep(state, srcContext.buffer);

@@ -31,7 +31,7 @@ void judgeOffence(const BcSpanLog& log, size_t& next, char* at)
         ++next;
     const BcSpan* const span =
         next < log.count && log.spans[next].start <= offset ? &log.spans[next] : nullptr;
-    if (span != nullptr && (span->kind == LC_DOUBLE_QUOTED || span->kind == LC_SINGLE_QUOTED))
+    if (span != nullptr && bcIsLiteral(span->kind))
         return;
     if (*at == '\n')
         reportAt(at, "checkExcessSpaces(): There is an redundant space character in the end of "
@@ -49,14 +49,15 @@ void checkNonPrintChars()
     // the text short unnoticed.
     const int32_t size = std::min(srcContext.srcSize, srcContext.bufferSize);
     const char* const buffer = srcContext.buffer;
-    BcEachBlock<false, ByteRange{' ', '~'}, byteIs('\t'), byteIs('\n')>::over(
+    BcEachBlock<BcTextEnd::bufferEnd, ByteRange{' ', '~'}, byteIs('\t'), byteIs('\n')>::over(
         buffer, size > 0 ? static_cast<size_t>(size) : 0,
         [buffer](const auto& block, size_t start, uint64_t inText) {
             const uint64_t allowed = block.template of<ByteRange{' ', '~'}>() |
                                      block.template of<byteIs('\t')>() |
                                      block.template of<byteIs('\n')>();
-            for (uint64_t refused = ~allowed & inText; refused != 0; refused &= refused - 1)
-                reportAt(buffer + start + static_cast<size_t>(__builtin_ctzll(refused)),
+            for (uint64_t refused = ~allowed & inText; refused != 0;
+                 refused = withoutLowestBit(refused))
+                reportAt(buffer + start + lowestBitIndex(refused),
                          "checkNonPrintChars(): There is an invalid character in input file. It "
                          "is allowed only spaces, horizontal tabulations, newlines and visible "
                          "printable ASCII characters in the source code.");
@@ -69,8 +70,8 @@ void checkEscapedChars()
 {
     // Backslashes are the only characters on which it can fail.
     const auto watched = [](const auto& block) {
-        return BcStateMasks{block.template of<byteIs('\\')>() | block.template of<kBcLoggedWatch>(),
-                            0, 0, 0, 0};
+        return bcInCodeOnly(block.template of<byteIs('\\')>() |
+                            block.template of<kBcLoggedWatch>());
     };
     bcStartSpanLog();
     const char* const buffer = srcContext.buffer;
@@ -93,11 +94,11 @@ void checkExcessSpaces()
     size_t next = 0;
     char* const buffer = srcContext.buffer;
     const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
-    BcEachBlock<true, byteIs(' '), byteIs('\t'), byteIs('\n')>::over(
+    BcEachBlock<BcTextEnd::firstNul, byteIs(' '), byteIs('\t'), byteIs('\n')>::over(
         buffer, size, [&](const auto& block, size_t start, uint64_t inText) {
             for (uint64_t offences = blankOffences(block, carry) & inText; offences != 0;
-                 offences &= offences - 1)
-                judgeOffence(log, next, buffer + start + static_cast<size_t>(__builtin_ctzll(offences)));
+                 offences = withoutLowestBit(offences))
+                judgeOffence(log, next, buffer + start + lowestBitIndex(offences));
         });
     bcRewind();
 }

@@ -38,6 +38,7 @@ void bcStartSpanLog()
     bcSpanLog.includeCount = 0;
     bcSpanLog.lineComments = 0;
     bcSpanLog.complete = false;
+    bcSpanLog.reading = BcReading::everyConstruct;
     bcSpanLog.version = textVersion();
     bcSpanLog.walkEnd = 0;
 }
@@ -55,23 +56,44 @@ void bcCarrySpanLogOver()
 
 const BcSpanLog* bcLogOfText()
 {
-    return bcSpanLog.complete && bcSpanLog.version == textVersion() ? &bcSpanLog : nullptr;
+    return bcSpanLog.complete && bcSpanLog.version == textVersion() &&
+                   bcSpanLog.reading == BcReading::everyConstruct
+               ? &bcSpanLog
+               : nullptr;
 }
 
-const BcSpanLog& bcConstructSpans()
+namespace {
+
+// Logs the constructs of the whole text, read as `reading` says, leaving the record's
+// cursor alone.
+template <BcReading reading>
+void logConstructs()
 {
-    if (bcLogOfText() != nullptr)
-        return bcSpanLog;
     bcStartSpanLog();
     char* const buffer = srcContext.buffer;
     BcState state{buffer, LC_CODE, nullptr, nullptr};
     const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
-    BcWalk<true, kBcLoggedWatch>::over(
+    BcWalk<reading, kBcLoggedWatch>::over(
         state, buffer, size,
-        [](const auto& block) {
-            return BcStateMasks{block.template of<kBcLoggedWatch>(), 0, 0, 0, 0};
-        },
+        [](const auto& block) { return bcInCodeOnly(block.template of<kBcLoggedWatch>()); },
         [buffer](const BcState& at, unsigned char c) { bcLogVisit(at, c, buffer); });
     bcCompleteSpanLog(state.cursor);
+    bcSpanLog.reading = reading;
+}
+
+}  // namespace
+
+const BcSpanLog& bcConstructSpans()
+{
+    if (bcLogOfText() == nullptr)
+        logConstructs<BcReading::everyConstruct>();
+    return bcSpanLog;
+}
+
+const BcSpanLog& bcSpansWithoutLineComments()
+{
+    const BcSpanLog* const log = bcLogOfText();
+    if (log == nullptr || log->lineComments != 0)
+        logConstructs<BcReading::noLineComments>();
     return bcSpanLog;
 }

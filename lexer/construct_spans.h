@@ -29,6 +29,7 @@ struct BcSpanLog {
     size_t lineComments;  // spans of line comments
     uint64_t version;     // of the text the walk went over to its end
     bool complete;
+    BcReading reading;    // the constructs the walk read
     int32_t walkEnd;  // offset of the cursor where the walk stopped
 };
 
@@ -44,7 +45,7 @@ inline bool bcIsIncludeWord(const char* hash)
     return hash[0] == '#' && std::strncmp(hash + 1, "include", 7) == 0;
 }
 
-// Empties the log for a walk over the text as it is now.
+// Empties the log for a walk over the text as it is now, reading every construct.
 void bcStartSpanLog();
 
 // Logs the construct that the step the cursor just took opened or closed, for a walk
@@ -108,9 +109,15 @@ void bcEachSpanOf(const BcSpanLog& log, int32_t kind, Judge&& judge)
     }
 }
 
-// The log, when it is complete for the text as it is now; else null.
+// The log, when it is complete for the text as it is now and read every construct; else
+// null.
 const BcSpanLog* bcLogOfText();
 
 // The constructs of the text: the log of the walk before, or of a walk of its own, which
 // leaves the record's cursor alone.
 const BcSpanLog& bcConstructSpans();
+
+// The constructs of the text, line comments unread: the log of the walk before when the
+// text has no line comments, else of a walk of its own, whose log is then no log of the
+// text for the others.
+const BcSpanLog& bcSpansWithoutLineComments();

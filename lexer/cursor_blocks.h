@@ -12,43 +12,71 @@
 #include "block_reader.h"
 #include "buffer_cursor.h"
 
-inline constexpr size_t kBcStates = 5;
-
 // One mask per construct state.
 using BcStateMasks = std::array<uint64_t, kBcStates>;
 
-// The characters that wake the cursor: the first entries of every walk's blocks.
-inline constexpr ByteRange kBcWakers[] = {byteIs('\0'), byteIs('/'), byteIs('"'), byteIs('\''),
-                                          byteIs('\n')};
-
-inline constexpr bool bcWakersComplete = [] {
-    for (size_t c = 0; c < 256; ++c) {
-        bool listed = false;
-        for (const ByteRange waker : kBcWakers)
-            listed = listed || waker.lo == c;
-        if (kBcWakes[c] != 0 && !listed)
-            return false;
-    }
-    return true;
-}();
-static_assert(bcWakersComplete, "every character in kBcWakes needs its entry in a block");
-
-// A walk's block: the wakers, then the characters the walk watches.
-template <ByteRange... Watched>
-using BcBlock = Block<kBcWakers[0], kBcWakers[1], kBcWakers[2], kBcWakers[3], kBcWakers[4],
-                      Watched...>;
-
-// The cursor's wakes in each state, from kBcWakes and the wakers' masks.
-template <typename AnyBlock>
-inline BcStateMasks bcCursorWakes(const AnyBlock& block)
+// The mask in plain code, and none in the constructs.
+inline BcStateMasks bcInCodeOnly(uint64_t mask)
 {
-    BcStateMasks wakes{};
-    for (size_t i = 0; i < std::size(kBcWakers); ++i)
-        for (size_t state = 0; state < kBcStates; ++state)
-            if ((kBcWakes[kBcWakers[i].lo] >> state & 1) != 0)
-                wakes[state] |= block.masks[i];
-    return wakes;
+    BcStateMasks masks{};
+    masks[LC_CODE] = mask;
+    return masks;
 }
+
+// The characters that wake the cursor in some state, the NUL first: the first entries of
+// every walk's blocks.
+inline constexpr size_t kBcWakingCount = [] {
+    size_t count = 0;
+    for (size_t c = 0; c < 256; ++c)
+        count += kBcStatesWokenBy[c] != 0;
+    return count;
+}();
+
+inline constexpr std::array<ByteRange, kBcWakingCount> kBcWakingChars = [] {
+    std::array<ByteRange, kBcWakingCount> chars{};
+    size_t count = 0;
+    for (size_t c = 0; c < 256; ++c)
+        if (kBcStatesWokenBy[c] != 0)
+            chars[count++] = byteIs(static_cast<char>(c));
+    return chars;
+}();
+static_assert(kBcWakingChars[0].lo == '\0', "a walk's block begins with the NUL");
+
+template <typename Indices>
+struct BcWakingEntries;
+
+template <size_t... i>
+struct BcWakingEntries<std::index_sequence<i...>> {
+    template <ByteRange... Watched>
+    using Block = ::Block<kBcWakingChars[i]..., Watched...>;
+
+    template <typename Chars, ByteRange... Watched>
+    [[gnu::always_inline]] static Block<Watched...> readAt(const char* buffer, size_t start,
+                                                          size_t size)
+    {
+        return readBlockAt<Chars, kBcWakingChars[i]..., Watched...>(buffer, start, size);
+    }
+
+    // The cursor's wakes in each state, each waking character's mask taken by its byte.
+    template <typename AnyBlock>
+    [[gnu::always_inline]] static BcStateMasks wakesOf(const AnyBlock& block)
+    {
+        BcStateMasks wakes{};
+        const auto add = [&wakes](unsigned char c, uint64_t mask) {
+            for (size_t state = 0; state < kBcStates; ++state)
+                if (bcWakes(c, static_cast<int32_t>(state)))
+                    wakes[state] |= mask;
+        };
+        (add(kBcWakingChars[i].lo, block.template of<kBcWakingChars[i]>()), ...);
+        return wakes;
+    }
+};
+
+using BcWaking = BcWakingEntries<std::make_index_sequence<kBcWakingCount>>;
+
+// A walk's block: the waking characters, then the characters the walk watches.
+template <ByteRange... Watched>
+using BcBlock = BcWaking::Block<Watched...>;
 
 // The walk at c, a character that wakes the cursor or the walk in state `kind`: steps on
 // it unless only the walk watches it, and visits it; false at the end of the text. Each
@@ -56,19 +84,19 @@ inline BcStateMasks bcCursorWakes(const AnyBlock& block)
 // closes a construct, the state moves on to the next character at once: its step would
 // leave the construct and then classify it as plain code, which the walk does when it
 // wakes there.
-template <int32_t kind, bool knowsLineComments, typename Visit>
+template <int32_t kind, BcReading reading, typename Visit>
 [[gnu::always_inline]] inline bool bcWakeIn(BcState& state, const char* buffer, unsigned char c,
                                             Visit& visit)
 {
     if (state.langCons != kind)
         __builtin_unreachable();
-    if ((kBcWakes[c] >> kind & 1) == 0) {
+    if (!bcWakes(c, kind)) {
         visit(std::as_const(state), c);
         return true;
     }
     if (c == '\0')
         return false;
-    bcStep<knowsLineComments>(state, buffer);
+    bcStep<reading>(state, buffer);
     visit(std::as_const(state), c);
     if (state.consEnd != nullptr)
         bcLeaveConstruct(state);
@@ -81,7 +109,7 @@ template <int32_t kind, bool knowsLineComments, typename Visit>
 // characters the walk looks at besides the cursor's; visit(state, c) is called with the
 // state's cursor on each character that is stepped on or watched. Characters that wake
 // neither are passed over: they cannot change the state.
-template <bool knowsLineComments, ByteRange... Watched>
+template <BcReading reading, ByteRange... Watched>
 struct BcWalk {
     template <typename Watch, typename Visit>
     struct Body {
@@ -91,15 +119,13 @@ struct BcWalk {
         Watch& watch;
         Visit& visit;
 
-        template <bool wide>
+        template <typename Chars>
         [[gnu::always_inline]] void run()
         {
             // A block ends the walk when it holds the NUL, so each one starts inside the buffer.
             for (size_t start = 0;; start += kBlockChars) {
-                const auto block = readBlockAt<wide, kBcWakers[0], kBcWakers[1], kBcWakers[2],
-                                               kBcWakers[3], kBcWakers[4], Watched...>(buffer,
-                                                                                       start, size);
-                BcStateMasks wakes = bcCursorWakes(block);
+                const auto block = BcWaking::readAt<Chars, Watched...>(buffer, start, size);
+                BcStateMasks wakes = BcWaking::wakesOf(block);
                 const BcStateMasks watched = watch(block);
                 const size_t blockChars = std::min(kBlockChars, size - start);
                 // A copy's padding is no text.
@@ -129,30 +155,25 @@ struct BcWalk {
                     offset < kBlockChars ? wakes[static_cast<size_t>(state.langCons)] >> offset : 0;
                 if (ahead == 0)
                     return true;
-                state.cursor += __builtin_ctzll(ahead);
+                state.cursor += lowestBitIndex(ahead);
                 const auto c = static_cast<unsigned char>(*state.cursor);
-                bool goesOn = false;
-                switch (state.langCons) {
-                case LC_CODE:
-                    goesOn = bcWakeIn<LC_CODE, knowsLineComments>(state, buffer, c, visit);
-                    break;
-                case LC_LINE_COMMENT:
-                    goesOn = bcWakeIn<LC_LINE_COMMENT, knowsLineComments>(state, buffer, c, visit);
-                    break;
-                case LC_BLOCK_COMMENT:
-                    goesOn = bcWakeIn<LC_BLOCK_COMMENT, knowsLineComments>(state, buffer, c, visit);
-                    break;
-                case LC_DOUBLE_QUOTED:
-                    goesOn = bcWakeIn<LC_DOUBLE_QUOTED, knowsLineComments>(state, buffer, c, visit);
-                    break;
-                default:
-                    goesOn = bcWakeIn<LC_SINGLE_QUOTED, knowsLineComments>(state, buffer, c, visit);
-                    break;
-                }
-                if (!goesOn)
+                if (!wakeInState(c, std::make_index_sequence<kBcStates>{}))
                     return false;
                 ++state.cursor;
             }
+        }
+
+        // bcWakeIn in the state at hand, each state a copy of its own.
+        template <size_t... kinds>
+        [[gnu::always_inline]] bool wakeInState(unsigned char c, std::index_sequence<kinds...>)
+        {
+            bool goesOn = false;
+            (void)((state.langCons == static_cast<int32_t>(kinds) &&
+                    (goesOn = bcWakeIn<static_cast<int32_t>(kinds), reading>(state, buffer, c,
+                                                                             visit),
+                     true)) ||
+                   ...);
+            return goesOn;
         }
     };
 
@@ -173,7 +194,8 @@ inline void bcWalkBlocks(Watch&& watch, Visit&& visit)
     bcRewind();
     BcState state = bcLoadState();
     const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
-    BcWalk<true, Watched...>::over(state, srcContext.buffer, size, watch, visit);
+    BcWalk<BcReading::everyConstruct, Watched...>::over(state, srcContext.buffer, size, watch,
+                                                        visit);
     bcStoreState(state);
 }
 
@@ -184,10 +206,14 @@ inline BcStateMasks bcWatchNothing(const AnyBlock&)
     return {};
 }
 
+// Where the text of a buffer ends: at its first NUL, or at the buffer's end (a file's own
+// bytes, in which a NUL is a character like any other).
+enum class BcTextEnd : uint8_t { firstNul, bufferEnd };
+
 // Calls visit(block, start, inText) on each block of the `size` bytes at `buffer`, up to
-// the one that holds the first NUL where the text ends there; inText marks the block's
-// characters of the text. The block's first entry is the NUL.
-template <bool endsAtNul, ByteRange... Entries>
+// the one where the text ends; inText marks the block's characters of the text. The
+// block's first entry is the NUL.
+template <BcTextEnd textEnd, ByteRange... Entries>
 struct BcEachBlock {
     template <typename Visit>
     struct Body {
@@ -195,16 +221,16 @@ struct BcEachBlock {
         size_t size;
         Visit& visit;
 
-        template <bool wide>
+        template <typename Chars>
         [[gnu::always_inline]] void run()
         {
             for (size_t start = 0;; start += kBlockChars) {
-                const auto block = readBlockAt<wide, byteIs('\0'), Entries...>(buffer, start, size);
+                const auto block =
+                    readBlockAt<Chars, byteIs('\0'), Entries...>(buffer, start, size);
                 const size_t blockChars = std::min(kBlockChars, size - start);
                 uint64_t inText = firstChars(blockChars);
-                const uint64_t nuls = endsAtNul ? block.masks[0] & inText : 0;
-                if (nuls != 0)
-                    inText &= (nuls & -nuls) - 1;
+                const uint64_t nuls = textEnd == BcTextEnd::firstNul ? block.masks[0] & inText : 0;
+                inText &= bitsBelowLowest(nuls);
                 visit(block, start, inText);
                 if (nuls != 0 || start + kBlockChars >= size)
                     return;

@@ -43,14 +43,14 @@ Tail readTail(const char* tail, const char* end)
     bool blank = true;
     bool star = false;
     for (; end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
-        const auto block = readBlock<false, byteIs('\n'), byteIs('\0'), byteIs('*'), byteIs(' '),
-                                     byteIs('\t')>(p);
+        const auto block = readBlock<BaseChars, byteIs('\n'), byteIs('\0'), byteIs('*'),
+                                     byteIs(' '), byteIs('\t')>(p);
         const uint64_t stops = block.of<byteIs('\n')>() | block.of<byteIs('\0')>();
-        const uint64_t before = stops == 0 ? ~uint64_t{0} : (stops & (0 - stops)) - 1;
+        const uint64_t before = bitsBelowLowest(stops);
         star = star || (block.of<byteIs('*')>() & before) != 0;
         blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & before) == 0;
         if (stops != 0)
-            return {p + __builtin_ctzll(stops), blank, star};
+            return {p + lowestBitIndex(stops), blank, star};
     }
     for (; *p != '\n' && *p != '\0'; ++p) {
         star = star || *p == '*';
@@ -68,7 +68,7 @@ bool endsBlockEarly(const char* blockOpen, const char* tail, const Tail& facts)
         return false;
     for (const char* p = tail; p < facts.lineEnd; ++p) {
         const auto before = static_cast<unsigned char>(p == tail ? '*' : p[-1]);
-        if (*p == '/' && bcSlashClosesBlock(before, p - blockOpen))
+        if (*p == '/' && bcCloserEndsAt(LC_BLOCK_COMMENT, before, p - blockOpen))
             return true;
     }
     return false;

@@ -9,7 +9,7 @@ packages=(
     g++-mingw-w64-x86-64 wine64 wine xvfb xauth imagemagick
     g++-aarch64-linux-gnu qemu-user
     tmux valgrind time man-db dpkg-dev dpkg-repack file patch
-    git vim pre-commit acl attr e2fsprogs
+    git vim pre-commit acl attr e2fsprogs cmark-gfm
 )
 
 missing=()

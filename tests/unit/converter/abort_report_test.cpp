@@ -4,13 +4,14 @@
 #include <functional>
 #include <string>
 
+#include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string kNoArgs = "main(): no input files are specified.";
+const std::string& kNoArgs = pinned::kNoInputFiles;
 
 // The report without a file: the filled beginning, the unfilled rest and the note.
 std::string unknownReport(const std::string& filled, const std::string& rest, char spec)

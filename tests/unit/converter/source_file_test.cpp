@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
@@ -16,9 +17,8 @@
 
 namespace {
 
-const std::string kOpenFailed = "readSrcFile(): can't open the source file.";
-const std::string kCopyFailed =
-    "readSrcFile(): can't copy content of the source file into the buffer.";
+const std::string& kOpenFailed = pinned::kOpenSource;
+const std::string& kCopyFailed = pinned::kCopySource;
 
 #ifdef _WIN32
 const std::string kDirectoryErrno = "ERRNO(13): ";
@@ -102,7 +102,7 @@ TEST(ReadSrcFile, DestinationIsThePathCutAfterItsLastDotWithC)
 
 TEST(ReadSrcFile, RefusesPathsBeforeOpeningThem)
 {
-    const std::string noDot = "readSrcFile(): there is no dot in source file's path.";
+    const std::string& noDot = pinned::kNoDot;
     const struct {
         std::string path;
         std::string message;
@@ -112,11 +112,11 @@ TEST(ReadSrcFile, RefusesPathsBeforeOpeningThem)
         {"-v", noDot},
         {"src/main", noDot},
         {std::string(256, 'x') + ".cpp",
-         "readSrcFile(): length of the source file's path is too long (260 characters)."},
+         pinned::filled(pinned::kSourcePathTooLong, 260)},
         {std::string(400, 'x') + ".c",
-         "readSrcFile(): length of the source file's path is too long (402 characters)."},
+         pinned::filled(pinned::kSourcePathTooLong, 402)},
         {"d/" + std::string(256, 'x') + ".",
-         "readSrcFile(): length of the destination path is too long (260 characters)."},
+         pinned::filled(pinned::kDestPathTooLong, 260)},
     };
     for (const auto& row : rows) {
         const AbortReport report = load(row.path);
@@ -169,8 +169,7 @@ TEST(ReadSrcFile, EmptyFileAsksForNoBytes)
     writeBytes(path, "");
     const AbortReport report = load(path);
     EXPECT_EQ(report.out,
-              pathReport(1, path,
-                         "readSrcFile(): can't allocate dynamic memory (0 bytes) for the buffer."));
+              pathReport(1, path, pinned::filled(pinned::kNoBufferMemory, 0)));
     EXPECT_EQ(report.err, "");
     EXPECT_EQ(srcContext.buffer, nullptr);
     unloadText();
@@ -184,8 +183,7 @@ TEST(ReadSrcFile, RefusesASourceWhoseDoubledSizeOverflowsBeforeAllocating)
     const AbortReport report = load(path);
     EXPECT_EQ(report.out,
               pathReport(1, path,
-                         "readSrcFile(): the source file is too large (1073741824 bytes); at most "
-                         "1073741823 bytes can be converted."));
+                         pinned::filled(pinned::kTooLarge, std::string("1073741824"), 1073741823)));
     EXPECT_EQ(report.err, "");
     EXPECT_EQ(srcContext.buffer, nullptr);
     // The abandoned stream still holds the file open: Windows keeps it then.
@@ -205,7 +203,7 @@ TEST(ReadSrcFile, StreamThatCannotSeekReportsTheErrorNumber)
     const AbortReport report = load(path);
     close(ends[0]);
     EXPECT_EQ(report.out,
-              pathReport(1, path, "readSrcFile(): can't find end of the source file.") +
+              pathReport(1, path, pinned::kFindEnd) +
                   "ERRNO(29): ");
     EXPECT_EQ(report.err, "Illegal seek\n");
     unloadText();
@@ -256,9 +254,7 @@ TEST(WriteModFile, MissingDirectoryIsReportedWithTheDestination)
     loadText("int x;\n", path.c_str(), 2);
     const AbortReport report = write();
     EXPECT_EQ(report.out,
-              fileReport(2, path, 1,
-                         "writeModFile(): can't open the destination path for writing (" + dest +
-                             ").") +
+              fileReport(2, path, 1, pinned::filled(pinned::kOpenDest, dest)) +
                   "ERRNO(2): ");
     EXPECT_EQ(report.err, "No such file or directory\n");
     unloadText();
@@ -271,10 +267,9 @@ TEST(WriteModFile, DestinationThatIsADirectoryIsNotOpened)
     const std::string path = dir + "a.cpp";
     loadText("int x;\n", path.c_str());
     const AbortReport report = write();
-    EXPECT_EQ(report.out, fileReport(1, path, 1,
-                                     "writeModFile(): can't open the destination path for writing (" +
-                                         dir + "a.c).") +
-                              kDirectoryErrno);
+    EXPECT_EQ(report.out,
+              fileReport(1, path, 1, pinned::filled(pinned::kOpenDest, dir + "a.c")) +
+                  kDirectoryErrno);
     EXPECT_EQ(report.err, kDirectoryText);
     unloadText();
 }
@@ -291,9 +286,7 @@ TEST(WriteModFile, FailedWriteIsFoundAtTheWriteOrAtTheClose)
         loadText(text, path.c_str());
         const AbortReport report = write();
         EXPECT_EQ(report.out,
-                  fileReport(1, path, 1,
-                             "writeModFile(): can't write the buffer to the destination path (" +
-                                 dir + "f.c).") +
+                  fileReport(1, path, 1, pinned::filled(pinned::kWriteDest, dir + "f.c")) +
                       "ERRNO(28): ")
             << size;
         EXPECT_EQ(report.err, "No space left on device\n") << size;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pipeline.h"
+#include "random_texts.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -87,6 +88,49 @@ const MapCase kMapCases[] = {
     {"single-quoted literal open at the end", "'a", "44", ".."},
     {"empty text", "", "", ""},
 };
+
+// The construct number of every character by the rules of the language, written from
+// them and from nothing of the cursor's: "//" to its line feed, "/*" to the first "*/"
+// whose asterisk is not the opener's, a quote to the next of its kind after an even run
+// of backslashes; each opener tested in plain code in that order.
+std::string mapByTheRules(const std::string& text)
+{
+    std::string map;
+    char state = '0';
+    size_t open = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (state == '0') {
+            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+            if (c == '/' && next == '/')
+                state = '1';
+            else if (c == '/' && next == '*')
+                state = '2';
+            else if (c == '"')
+                state = '3';
+            else if (c == '\'')
+                state = '4';
+            open = i;
+            map += state;
+            continue;
+        }
+        map += state;
+        bool closes = false;
+        if (state == '1') {
+            closes = c == '\n';
+        } else if (state == '2') {
+            closes = c == '/' && text[i - 1] == '*' && i >= open + 3;
+        } else if (c == text[open]) {
+            size_t backslashes = 0;
+            while (i - 1 - backslashes > open && text[i - 1 - backslashes] == '\\')
+                ++backslashes;
+            closes = backslashes % 2 == 0;
+        }
+        if (closes)
+            state = '0';
+    }
+    return map;
+}
 
 }  // namespace
 
@@ -184,4 +228,16 @@ TEST(BcLocatePos, RestartWithoutRewindInsideAConstructFails)
     EXPECT_EQ(report.out, fileReport(1, "t.cpp", 1,
                                      "bcLocatePos(): invalid cursor position in a multi-line comment."));
     unloadText();
+}
+
+// The cursor on random texts, dense in every opener and closer of its table, classifies
+// as the rules do: a construct added to the table, or an entry of it gone wrong, shows
+// here until this model learns it.
+TEST(BcLocatePos, ClassifiesRandomTextsAsTheRulesDo)
+{
+    forRandomTexts(5, [](const std::string& text) {
+        loadText(text);
+        EXPECT_EQ(walkText().map, mapByTheRules(text));
+        unloadText();
+    });
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check_rows.h"
+#include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
@@ -12,15 +13,10 @@ using namespace std::literals;
 
 namespace {
 
-const std::string kInvalidChar =
-    "checkNonPrintChars(): There is an invalid character in input file. It is allowed only spaces, "
-    "horizontal tabulations, newlines and visible printable ASCII characters in the source code.";
-const std::string kBackslash =
-    "checkEscapedChars(): There is an escaped character outside of a comment or string. "
-    "Backslashes can be used for escaping only in comments and strings.";
-const std::string kTrailingBlank =
-    "checkExcessSpaces(): There is an redundant space character in the end of line.";
-const std::string kTwoSpaces = "checkExcessSpaces(): There is two consecutive spaces in the code.";
+const std::string& kInvalidChar = pinned::kInvalidChar;
+const std::string& kBackslash = pinned::kBackslash;
+const std::string& kTrailingBlank = pinned::kTrailingBlank;
+const std::string& kTwoSpaces = pinned::kTwoSpaces;
 
 const Refusal kRefusals[] = {
     {"carriage return", "x;\r\n", 2, 1, kInvalidChar},
@@ -80,13 +76,12 @@ TEST(CharChecks, RefuseEachRuleAtTheOffendingCharacter)
 
 TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
 {
-    void (*const checks[])() = {checkNonPrintChars, checkEscapedChars, checkExcessSpaces,
-                                checkDoubleQuotes, checkSingleQuotes};
     for (const std::string_view text : kAccepted) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
         loadText(text);
-        for (const auto check : checks) {
-            const AbortReport report = runCapturing(check);
+        for (size_t i = 0; i < kCheckPasses; ++i) {
+            SCOPED_TRACE(kPipeline[i].name);
+            const AbortReport report = runCapturing(kPipeline[i].run);
             EXPECT_FALSE(report.aborted) << report.out;
             EXPECT_EQ(srcContext.cursor, srcContext.buffer);
             EXPECT_EQ(srcContext.langCons, LC_CODE);

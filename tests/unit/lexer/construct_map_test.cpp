@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "buffer_cursor.h"
+#include "command_line.h"
+#include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
@@ -182,7 +185,7 @@ TEST_F(ConstructMap, PathWithoutDotIsRefused)
     loadText("x\n", "main");
     const AbortReport report = runCapturing(debugLangCons);
     EXPECT_TRUE(report.aborted);
-    EXPECT_EQ(report.out, fileReport(1, "main", 1, "debugLangCons(): there is no dot in source file's path."));
+    EXPECT_EQ(report.out, fileReport(1, "main", 1, pinned::kMapNoDot));
     EXPECT_TRUE(filesWritten().empty());
 }
 
@@ -193,7 +196,7 @@ TEST_F(ConstructMap, MissingDirectoryIsReportedWithTheMapPath)
     EXPECT_TRUE(report.aborted);
     EXPECT_EQ(report.out,
               fileReport(1, "missing/t.cpp", 1,
-                         "debugLangCons(): can't open the debugging file (missing/t_lc_map.txt).") +
+                         pinned::filled(pinned::kMapOpen, std::string("missing/t_lc_map.txt"))) +
                   errnoLine(ENOENT));
     EXPECT_EQ(report.err, std::string(std::strerror(ENOENT)) + "\n");
     EXPECT_TRUE(filesWritten().empty());
@@ -239,8 +242,7 @@ TEST_F(ConstructMap, MapPathBeyondTheFieldIsRefused)
             EXPECT_TRUE(report.aborted);
             EXPECT_EQ(report.out,
                       fileReport(1, srcPath, 1,
-                                 "debugLangCons(): length of the debugging file's path is too long (" +
-                                     std::to_string(row.mapChars) + " characters)."));
+                                 pinned::filled(pinned::kMapPathTooLong, row.mapChars)));
             EXPECT_NE(std::remove(mapPath.c_str()), 0);
         }
         EXPECT_TRUE(filesWritten().empty()) << row.beforeDot;
@@ -264,10 +266,37 @@ TEST_F(ConstructMap, FailedWriteOrCloseIsReported)
         loadText(row.text, "t.cpp");
         const AbortReport report = runCapturing(debugLangCons);
         EXPECT_TRUE(report.aborted);
-        EXPECT_EQ(report.out, fileReport(1, "t.cpp", row.line,
-                                         "debugLangCons(): can't write the debugging file (t_lc_map.txt).") +
-                                  errnoLine(ENOSPC));
+        EXPECT_EQ(report.out,
+                  fileReport(1, "t.cpp", row.line,
+                             pinned::filled(pinned::kMapWrite, std::string("t_lc_map.txt"))) +
+                      errnoLine(ENOSPC));
         EXPECT_EQ(report.err, std::string(std::strerror(ENOSPC)) + "\n");
     }
+#endif
+}
+
+// quillet-lcmap's help and its manual name the number of every state of the cursor's
+// table: a construct added there must be named in both.
+TEST(ConstructMapDocs, HelpAndManualNameEveryState)
+{
+    testing::internal::CaptureStdout();
+    printLcmapHelp();
+    const std::string help = testing::internal::GetCapturedStdout();
+    const size_t open = help.find("(0 code");
+    ASSERT_NE(open, std::string::npos) << help;
+    std::string list = help.substr(open, help.find(')', open) - open);
+    std::replace(list.begin(), list.end(), '\n', ' ');
+    for (size_t state = 1; state < kBcStates; ++state)
+        EXPECT_NE(list.find(", " + std::to_string(state) + " "), std::string::npos)
+            << "quillet-lcmap --help does not name state " << state << " in " << list;
+    EXPECT_EQ(list.find(", " + std::to_string(kBcStates) + " "), std::string::npos) << list;
+#if !defined(_WIN32)
+    std::ifstream page(QUILLET_SOURCE_DIR "/man/quillet-lcmap.1.in");
+    ASSERT_TRUE(page.good());
+    const std::string manual{std::istreambuf_iterator<char>(page), {}};
+    const std::string constructs = manual.substr(manual.find(".SH CONSTRUCTS"));
+    for (size_t state = 0; state < kBcStates; ++state)
+        EXPECT_NE(constructs.find(".TP\n.B " + std::to_string(state) + "\n"), std::string::npos)
+            << "man/quillet-lcmap.1.in does not name state " << state << " under CONSTRUCTS";
 #endif
 }

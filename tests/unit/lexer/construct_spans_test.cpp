@@ -6,8 +6,9 @@
 
 #include "buffer_cursor.h"
 #include "construct_spans.h"
-#include "random_texts.h"
+#include "messages.h"
 #include "pipeline.h"
+#include "random_texts.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -80,12 +81,11 @@ TEST(BcSpans, ChecksNeverJudgeTheConstructsOfAnEarlierText)
         std::string message;
     } rows[] = {
         {"x = 'a';\n", "x = 'ab';\n", checkSingleQuotes,
-         "checkSingleQuotes(): there is a single quoted string containing two invalid characters."},
+         pinned::kTwoCharsSingle},
         {"f(\"ab\");\n", "f(\"\");\n", checkDoubleQuotes,
-         "checkDoubleQuotes(): There is an empty double-quoted string. It is not allowed to "
-         "define a string without any content."},
+         pinned::kEmptyDouble},
         {"s(\"a  b\");\n", "s(/*a  b*/);\n", checkExcessSpaces,
-         "checkExcessSpaces(): There is two consecutive spaces in the code."},
+         pinned::kTwoSpaces},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.second);

@@ -35,9 +35,14 @@ const char kNeighbours[] = {'a', '*', '/', '\\', '"', '\'', '\n', ' '};
 // whatever stands around it.
 TEST(BcWakes, UnwokenCharactersNeverChangeTheState)
 {
+    std::vector<bool> covered(kBcStates, false);
+    for (const auto& open : kOpenStates)
+        covered[static_cast<size_t>(open.state)] = true;
+    for (size_t state = 0; state < kBcStates; ++state)
+        EXPECT_TRUE(covered[state]) << "state " << state << " needs its row in kOpenStates";
     for (const auto& open : kOpenStates) {
         for (int c = 1; c < 256; ++c) {
-            if ((kBcWakes[static_cast<size_t>(c)] >> open.state & 1) != 0)
+            if (bcWakes(static_cast<unsigned char>(c), open.state))
                 continue;
             for (const char before : kNeighbours) {
                 for (const char after : kNeighbours) {
@@ -61,42 +66,73 @@ TEST(BcWakes, UnwokenCharactersNeverChangeTheState)
     unloadText();
 }
 
-// Every reader of blocks gives the masks of the plain one, byte ranges included: SSE2 and
-// AVX2 compare signed bytes, which the bytes at the edges of a range and those with the
-// high bit set would show.
-TEST(BcBlocks, EveryReaderGivesThePlainMasks)
+// The masks of a block by their definition, a byte loop: bit i of an entry's mask is set
+// when character i lies in the entry's range.
+template <ByteRange... Entries>
+std::vector<uint64_t> masksByBytes(const char* block)
 {
-    const char alphabet[] = {'\0', '/', '"', '\'', '\n', '\\', ' ', '\t', 'a', '*', '~',
-                             '\x1f', '\x7f', '\x80', '\x81', '\xfe', '\xff'};
-    constexpr ByteRange kPrintable{' ', '~'};
-    constexpr ByteRange kHigh{0x80, 0xff};
-    constexpr ByteRange kLow{0x00, 0x1f};
+    const ByteRange entries[] = {Entries...};
+    std::vector<uint64_t> masks;
+    for (const ByteRange entry : entries) {
+        uint64_t mask = 0;
+        for (size_t i = 0; i < kBlockChars; ++i) {
+            const auto c = static_cast<unsigned char>(block[i]);
+            if (entry.lo <= c && c <= entry.hi)
+                mask += uint64_t{1} << i;
+        }
+        masks.push_back(mask);
+    }
+    return masks;
+}
+
+// Single bytes, ranges that touch 0 or 255 or both, and ranges inside, whose edges the
+// signed compares of x86 and the unsigned ones of NEON would show.
+#define QUILLET_TEST_ENTRIES                                                                    \
+    byteIs('\0'), byteIs('/'), byteIs('\\'), byteIs('\xff'), byteIs('\x80'), ByteRange{' ', '~'}, \
+        ByteRange{0x80, 0xff}, ByteRange{0x00, 0x1f}, ByteRange{0x00, 0xff}, ByteRange{0x7f, 0x80}
+
+// Random blocks over the edges of the entries, then blocks that hold every byte.
+template <typename Check>
+void forEdgeBlocks(Check check)
+{
+    const char alphabet[] = {'\0', '\x01', '/', '"', '\'', '\n', '\\', ' ', '!', '\t', 'a', '*',
+                             '}', '~', '\x1f', '\x7f', '\x80', '\x81', '\xfe', '\xff'};
     std::mt19937 random(7);
     std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
+    char block[kBlockChars];
     for (int round = 0; round < 2000; ++round) {
-        char block[kBlockChars];
         for (char& c : block)
             c = alphabet[pick(random)];
-        const auto plain = readBlockPlain<byteIs('\0'), byteIs('/'), byteIs('\\'), kPrintable,
-                                          kHigh, kLow>(block);
-        const auto narrow =
-            readBlock<false, byteIs('\0'), byteIs('/'), byteIs('\\'), kPrintable, kHigh, kLow>(
-                block);
-        for (size_t i = 0; i < plain.kEntries; ++i)
-            ASSERT_EQ(narrow.masks[i], plain.masks[i]) << "entry " << i << " in round " << round;
-#if defined(QUILLET_AVX2)
-        if (cpuHasAvx2()) {
-            const auto wide = readBlock<true, byteIs('\0'), byteIs('/'), byteIs('\\'), kPrintable,
-                                        kHigh, kLow>(block);
-            for (size_t i = 0; i < plain.kEntries; ++i)
-                ASSERT_EQ(wide.masks[i], plain.masks[i]) << "entry " << i << " in round " << round;
-        }
-#endif
-        uint64_t slashes = 0;
-        for (size_t i = 0; i < kBlockChars; ++i)
-            slashes |= static_cast<uint64_t>(block[i] == '/') << i;
-        ASSERT_EQ(plain.of<byteIs('/')>(), slashes) << "round " << round;
+        check(block, round);
     }
+    for (int first = 0; first < 256; first += static_cast<int>(kBlockChars)) {
+        for (size_t i = 0; i < kBlockChars; ++i)
+            block[i] = static_cast<char>(first + static_cast<int>(i));
+        check(block, 2000 + first);
+    }
+}
+
+template <typename Chars>
+void expectMasksByBytes(const char* name)
+{
+    SCOPED_TRACE(name);
+    forEdgeBlocks([](const char* block, int round) {
+        const auto read = readBlock<Chars, QUILLET_TEST_ENTRIES>(block);
+        const std::vector<uint64_t> expected = masksByBytes<QUILLET_TEST_ENTRIES>(block);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(read.masks[i], expected[i]) << "entry " << i << " in round " << round;
+    });
+}
+
+// Every reader of blocks this build has gives the masks of the definition.
+TEST(BcBlocks, EveryReaderGivesTheMasksOfEachByte)
+{
+    expectMasksByBytes<PlainChars>("plain");
+    expectMasksByBytes<BaseChars>("the base of this processor");
+#if defined(QUILLET_AVX2)
+    if (cpuHasAvx2())
+        expectMasksByBytes<Avx2Chars>("AVX2");
+#endif
 }
 
 // The checks' walks step the cursor only where it may wake. On any text they must see the
@@ -134,10 +170,10 @@ TEST(BcBlocks, WalkSeesTheCursorsStateWhereverItSteps)
                 bcRewind();
                 BcState state = bcLoadState();
                 const auto watch = bcWatchNothing<BcBlock<>>;
-                BcWalk<true>::Body<decltype(watch), decltype(visit)> body{
+                BcWalk<BcReading::everyConstruct>::Body<decltype(watch), decltype(visit)> body{
                     state, srcContext.buffer, static_cast<size_t>(srcContext.bufferSize), watch,
                     visit};
-                body.run<false>();
+                body.run<BaseChars>();
             } else {
                 bcWalkBlocks(bcWatchNothing<BcBlock<>>, visit);
             }

@@ -15,6 +15,7 @@
 
 #include "check_rows.h"
 #include "cursor_blocks.h"
+#include "messages.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -26,27 +27,14 @@ std::string reportOnLine3(const std::string& message)
     return fileReport(1, "t.cpp", 3, message);
 }
 
-const std::string kInvalidChar = reportOnLine3(
-    "checkNonPrintChars(): There is an invalid character in input file. It is allowed only spaces, "
-    "horizontal tabulations, newlines and visible printable ASCII characters in the source code.");
-const std::string kBackslash = reportOnLine3(
-    "checkEscapedChars(): There is an escaped character outside of a comment or string. "
-    "Backslashes can be used for escaping only in comments and strings.");
-const std::string kDoubleAfter = reportOnLine3(
-    "checkDoubleQuotes(): There is an invalid character after double-quoted string. It is allowed "
-    "only ',', ')', ';', '}', ' ' and '\\n' right after closing quotes.");
-const std::string kDoubleEscapedB = reportOnLine3(
-    "checkDoubleQuotes(): There is a double-quoted string containing an invalid escaped "
-    "character (ASCII-code: 98). It is allowed only \"\\n\", \"\\t\" and \"\\\"\" escape "
-    "sequences in the string.");
-const std::string kDoubleUnclosed = reportOnLine3(
-    "checkDoubleQuotes(): There is an opening double quotes without closing pair.");
-const std::string kSingleEmpty =
-    reportOnLine3("checkSingleQuotes(): there is an empty single quoted string.");
-const std::string kSingleNonPrintable = reportOnLine3(
-    "checkSingleQuotes(): there is a single quoted string containing a non-printable character.");
-const std::string kSingleUnclosed = reportOnLine3(
-    "checkSingleQuotes(): there is an opening single quotes without closing pair.");
+const std::string kInvalidChar = reportOnLine3(pinned::kInvalidChar);
+const std::string kBackslash = reportOnLine3(pinned::kBackslash);
+const std::string kDoubleAfter = reportOnLine3(pinned::kAfterDouble);
+const std::string kDoubleEscapedB = reportOnLine3(pinned::filled(pinned::kBadDoubleEscape, 'b'));
+const std::string kDoubleUnclosed = reportOnLine3(pinned::kUnclosedDouble);
+const std::string kSingleEmpty = reportOnLine3(pinned::kEmptySingle);
+const std::string kSingleNonPrintable = reportOnLine3(pinned::kNonPrintableSingle);
+const std::string kSingleUnclosed = reportOnLine3(pinned::kUnclosedSingle);
 
 bool isAllowed(int byte)
 {

@@ -4,55 +4,33 @@
 #include <string_view>
 
 #include "check_rows.h"
+#include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string kDoubleEmpty =
-    "checkDoubleQuotes(): There is an empty double-quoted string. It is not allowed to define a "
-    "string without any content.";
-const std::string kDoublePosition =
-    "checkDoubleQuotes(): There is a double-quoted string having non suitable position in the "
-    "source file.";
-const std::string kDoubleBefore =
-    "checkDoubleQuotes(): There is an invalid character before double-quoted string. It is allowed "
-    "only '(', '{', ' ' and '\\t' just before opening quotes.";
-const std::string kDoubleAfter =
-    "checkDoubleQuotes(): There is an invalid character after double-quoted string. It is allowed "
-    "only ',', ')', ';', '}', ' ' and '\\n' right after closing quotes.";
-const std::string kDoubleUnclosed =
-    "checkDoubleQuotes(): There is an opening double quotes without closing pair.";
+const std::string& kDoubleEmpty = pinned::kEmptyDouble;
+const std::string& kDoublePosition = pinned::kDoubleFirst;
+const std::string& kDoubleBefore = pinned::kBeforeDouble;
+const std::string& kDoubleAfter = pinned::kAfterDouble;
+const std::string& kDoubleUnclosed = pinned::kUnclosedDouble;
 
 std::string doubleBadEscape(int code)
 {
-    return "checkDoubleQuotes(): There is a double-quoted string containing an invalid escaped "
-           "character (ASCII-code: " +
-           std::to_string(code) +
-           "). It is allowed only \"\\n\", \"\\t\" and \"\\\"\" escape sequences in the string.";
+    return pinned::filled(pinned::kBadDoubleEscape, code);
 }
 
-const std::string kSingleEmpty = "checkSingleQuotes(): there is an empty single quoted string.";
-const std::string kSingleNonPrintable =
-    "checkSingleQuotes(): there is a single quoted string containing a non-printable character.";
-const std::string kSingleTooMany =
-    "checkSingleQuotes(): there is a single quoted string containing too many characters.";
-const std::string kSingleTwoInvalid =
-    "checkSingleQuotes(): there is a single quoted string containing two invalid characters.";
-const std::string kSingleBadEscape =
-    "checkSingleQuotes(): there is a single quoted string containing an invalid escaped character.";
-const std::string kSinglePosition =
-    "checkSingleQuotes(): There is a single-quoted string having non suitable position in the "
-    "source file.";
-const std::string kSingleBefore =
-    "checkSingleQuotes(): There is an invalid character before single-quoted string. It is allowed "
-    "only '(', '{', ' ' and '\\t' just before opening quotes.";
-const std::string kSingleAfter =
-    "checkSingleQuotes(): There is an invalid character after single-quoted string. It is allowed "
-    "only ',', ')', ';', '}', ' ' and ':' right after closing quotes.";
-const std::string kSingleUnclosed =
-    "checkSingleQuotes(): there is an opening single quotes without closing pair.";
+const std::string& kSingleEmpty = pinned::kEmptySingle;
+const std::string& kSingleNonPrintable = pinned::kNonPrintableSingle;
+const std::string& kSingleTooMany = pinned::kTooLongSingle;
+const std::string& kSingleTwoInvalid = pinned::kTwoCharsSingle;
+const std::string& kSingleBadEscape = pinned::kBadSingleEscape;
+const std::string& kSinglePosition = pinned::kSingleFirst;
+const std::string& kSingleBefore = pinned::kBeforeSingle;
+const std::string& kSingleAfter = pinned::kAfterSingle;
+const std::string& kSingleUnclosed = pinned::kUnclosedSingle;
 
 const Refusal kRefusals[] = {
     {"empty double-quoted", "x = \"\";\n", 5, 1, kDoubleEmpty},

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
@@ -12,13 +13,8 @@ using namespace std::string_view_literals;
 
 namespace {
 
-const std::string kEarlyEnd =
-    "convertLineComments(): There is a line comment whose text would end its block comment "
-    "early. A line comment may not hold \"*/\", and a line continuing a comment block may not "
-    "start with three slashes.";
-const std::string kSplice =
-    "convertLineComments(): There is a line comment ending with a backslash, which splices the "
-    "next line into the comment. As a block comment it would bring that line to life.";
+const std::string& kEarlyEnd = pinned::kEarlyEnd;
+const std::string& kSplice = pinned::kSplice;
 
 struct Conversion {
     std::string_view source;

@@ -7,6 +7,11 @@
 #define QUILLET_SSE2 1
 #endif
 
+// Every 64-bit Arm processor has NEON.
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(QUILLET_PLAIN)
+#define QUILLET_NEON 1
+#endif
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(QUILLET_PLAIN)
 #define QUILLET_AVX2 1
 
