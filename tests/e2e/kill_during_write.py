@@ -5,7 +5,9 @@ Whenever the run ends, a.c must hold the old text or the whole new one, never a 
 its permission bits, and beside it at most the one temporary file of the run. The moments
 are spread over the time of a whole run, and two more are taken by watching the directory:
 as soon as writing begins, and once half of the new text is written. Under Wine a.c takes
-the permission bits of a new file when it gets the new text.
+the permission bits of a new file when it gets the new text. Some kills must land while the
+new text is being written (the run still going, its temporary file left beside a.c), or the
+test has shown nothing.
 
     kill_during_write.py --program BIN [--platform linux|windows] [--wrapper CMD]
 
@@ -92,6 +94,7 @@ def main():
     new_mode = 0o666 & ~mask if options.platform == "windows" else MODE
 
     failures = 0
+    during_write = 0
     tally = {}
     with tempfile.TemporaryDirectory(prefix="quillet-kill-") as scratch:
         def run_whole(name, old):
@@ -128,17 +131,23 @@ def main():
                 time.sleep(delay)
             else:
                 wait_until(process, root, reached, whole * 3)
-            if process.poll() is None:
+            killed = process.poll() is None
+            if killed:
                 process.send_signal(signal.SIGKILL)
             process.wait()
             outcome, temps, problems = judge(root, old, new, new_mode)
+            during_write += killed and bool(temps)
             key = outcome + (" with its temporary file" if temps else "")
             tally[key] = tally.get(key, 0) + 1
             for problem in problems:
                 failures += 1
                 print(f"FAIL killed {label}: {problem}")
     print(f"a run takes {whole * 1000:.0f} ms on {len(old)} bytes; {len(moments)} runs killed: "
-          + ", ".join(f"{count} left {key}" for key, count in sorted(tally.items())))
+          + ", ".join(f"{count} left {key}" for key, count in sorted(tally.items()))
+          + f"; {during_write} killed while writing")
+    if during_write == 0:
+        print("FAIL no kill landed while the new text was being written")
+        failures += 1
     return 1 if failures else 0
 
 
