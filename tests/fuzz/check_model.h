@@ -99,7 +99,19 @@ inline bool printable(char c)
     return c >= 32 && c <= 126;
 }
 
-constexpr std::string_view kBeforeLiteral = "\t ({";
+// The rules of a literal's place, the same for both kinds but for what may follow it.
+inline Verdict judgePlace(std::string_view t, const Literal& l, std::string_view pass,
+                          std::string_view acceptedAfter)
+{
+    if (l.open == 0)
+        return refuse(pass, "non suitable position", l.open);
+    if (!isIn(t[l.open - 1], "\t ({"))
+        return refuse(pass, "invalid character before", l.open);
+    const char after = l.close + 1 < t.size() ? t[l.close + 1] : '\0';
+    if (!isIn(after, acceptedAfter))
+        return refuse(pass, "invalid character after", l.close);
+    return {};
+}
 
 inline Verdict judgeDoubleQuoted(std::string_view t, const Literal& l)
 {
@@ -113,14 +125,7 @@ inline Verdict judgeDoubleQuoted(std::string_view t, const Literal& l)
                                         std::to_string(static_cast<unsigned char>(t[k + 1])) + ")",
                               k);
         }
-    if (l.open == 0)
-        return refuse(pass, "non suitable position", l.open);
-    if (!isIn(t[l.open - 1], kBeforeLiteral))
-        return refuse(pass, "invalid character before", l.open);
-    const char after = l.close + 1 < t.size() ? t[l.close + 1] : '\0';
-    if (!isIn(after, ",);} \n"))
-        return refuse(pass, "invalid character after", l.close);
-    return {};
+    return judgePlace(t, l, pass, ",);} \n");
 }
 
 inline Verdict judgeSingleQuoted(std::string_view t, const Literal& l)
@@ -137,14 +142,7 @@ inline Verdict judgeSingleQuoted(std::string_view t, const Literal& l)
         return refuse(pass, "two invalid characters", l.open);
     if (span == 3 && !isIn(t[l.open + 2], "'0\\nrt"))
         return refuse(pass, "invalid escaped character", l.open);
-    if (l.open == 0)
-        return refuse(pass, "non suitable position", l.open);
-    if (!isIn(t[l.open - 1], kBeforeLiteral))
-        return refuse(pass, "invalid character before", l.open);
-    const char after = l.close + 1 < t.size() ? t[l.close + 1] : '\0';
-    if (!isIn(after, ",);} :"))
-        return refuse(pass, "invalid character after", l.close);
-    return {};
+    return judgePlace(t, l, pass, ",);} :");
 }
 
 // The first refusal of the first check that refuses the text, or no refusal. The character

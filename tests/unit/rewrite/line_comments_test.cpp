@@ -173,6 +173,26 @@ struct Refusal {
     const std::string& message;
 };
 
+// The row's text followed by rest is refused at the row's comment, and left as it was.
+void expectRefused(const Refusal& row, std::string_view rest)
+{
+    for (const bool walkedFirst : kWalkedFirst) {
+        const std::string source = std::string(row.source) + std::string(rest);
+        SCOPED_TRACE(walkedFirst ? "walked first" : "not walked");
+        loadText(source, "dir/t.cpp", 3);
+        if (walkedFirst) {
+            ASSERT_TRUE(logConstructs()) << source;
+        }
+        const AbortReport report = runCapturing(convertLineComments);
+        EXPECT_TRUE(report.aborted) << source;
+        EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message)) << source;
+        EXPECT_EQ(report.err, "");
+        EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
+        EXPECT_EQ(bufferText(), source);
+        unloadText();
+    }
+}
+
 TEST(ConvertLineComments, RefusesCommentsThatWouldChangeTheCode)
 {
     const Refusal rows[] = {
@@ -189,23 +209,8 @@ TEST(ConvertLineComments, RefusesCommentsThatWouldChangeTheCode)
         {"x; // a\ny; // b\\\n", 2, 11, kSplice},
         {"// a\nx; // b */\n// c\\\n", 2, 8, kEarlyEnd},
     };
-    for (const Refusal& row : rows) {
-        for (const bool walkedFirst : kWalkedFirst) {
-            const std::string source(row.source);
-            SCOPED_TRACE(walkedFirst ? "walked first" : "not walked");
-            loadText(source, "dir/t.cpp", 3);
-            if (walkedFirst) {
-                ASSERT_TRUE(logConstructs()) << source;
-            }
-            const AbortReport report = runCapturing(convertLineComments);
-            EXPECT_TRUE(report.aborted) << source;
-            EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message)) << source;
-            EXPECT_EQ(report.err, "");
-            EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
-            EXPECT_EQ(bufferText(), source);
-            unloadText();
-        }
-    }
+    for (const Refusal& row : rows)
+        expectRefused(row, "");
 }
 
 // Each refusal, before a rest of the text short enough for the byte-by-byte read of a tail
@@ -227,23 +232,7 @@ TEST(ConvertLineComments, RefusesOnBothPathsOfTheTailReader)
         {"x; //?\?/\n", 1, 3, kSplice},
         {"//?\?/\n", 1, 0, kSplice},
     };
-    for (const std::string_view rest : {"y;\n"sv, std::string_view(kLongRest)}) {
-        for (const Refusal& row : rows) {
-            for (const bool walkedFirst : kWalkedFirst) {
-                const std::string source = std::string(row.source) + std::string(rest);
-                SCOPED_TRACE(walkedFirst ? "walked first" : "not walked");
-                loadText(source, "dir/t.cpp", 3);
-                if (walkedFirst) {
-                    ASSERT_TRUE(logConstructs()) << source;
-                }
-                const AbortReport report = runCapturing(convertLineComments);
-                EXPECT_TRUE(report.aborted) << source;
-                EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message))
-                    << source;
-                EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
-                EXPECT_EQ(bufferText(), source);
-                unloadText();
-            }
-        }
-    }
+    for (const std::string_view rest : {"y;\n"sv, std::string_view(kLongRest)})
+        for (const Refusal& row : rows)
+            expectRefused(row, rest);
 }
