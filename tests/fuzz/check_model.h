@@ -23,7 +23,6 @@ struct Literal {
 struct Classes {
     std::vector<Kind> kind;  // the construct of each character
     std::vector<Literal> literals;
-    Kind last = kCode;  // the construct open after the last character, or kCode
 };
 
 // The construct of each character, by the transitions of the cursor: "//" opens a line
@@ -71,7 +70,6 @@ inline Classes classify(std::string_view t)
         start = i;
         c.kind[i] = state;
     }
-    c.last = state;
     return c;
 }
 
