@@ -43,12 +43,12 @@ stage() {
     grep -E '^[0-9]+% tests passed|\(Skipped\)|^[0-9]+ of [0-9]+ mutations|^Done [0-9]+ runs' \
         "$log" | sed 's/^/   /' || true
     echo "   $status in $(clock $((SECONDS - began))) (log: $log)"
-    summary+=("$(printf '%-58s %s in %s' "$name" "$status" "$(clock $((SECONDS - began)))")")
+    summary+=("$(printf '%-62s %s in %s' "$name" "$status" "$(clock $((SECONDS - began)))")")
 }
 
 skip_stage() {
     echo "== $1: skipped, $2"
-    summary+=("$(printf '%-58s skipped: %s' "$1" "$2")")
+    summary+=("$(printf '%-62s skipped: %s' "$1" "$2")")
 }
 
 build_preset() {

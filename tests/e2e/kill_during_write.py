@@ -7,7 +7,8 @@ are spread over the time of a whole run, and two more are taken by watching the 
 as soon as writing begins, and once half of the new text is written. Under Wine a.c takes
 the permission bits of a new file when it gets the new text. Some kills must land while the
 new text is being written (the run still going, its temporary file left beside a.c), or the
-test has shown nothing.
+test has shown nothing: when none of those moments did, runs are killed as soon as their
+temporary file appears, up to 20 times, until one does.
 
     kill_during_write.py --program BIN [--platform linux|windows] [--wrapper CMD]
 
@@ -31,6 +32,7 @@ from run_cases import windows_environment
 
 MODE = 0o640  # not that of a new file, so that a replaced a.c shows whether it kept its bits
 LINE = b'x = f("a"); // c\n'
+RETRIES = 20
 
 
 def sizes(root):
@@ -95,6 +97,7 @@ def main():
 
     failures = 0
     during_write = 0
+    runs = 0
     tally = {}
     with tempfile.TemporaryDirectory(prefix="quillet-kill-") as scratch:
         def run_whole(name, old):
@@ -119,12 +122,14 @@ def main():
                            and (name != "a.c" or size != len(old)) for name, size in found.items())
             return reached
 
-        # Up to twice a whole run's time, since a run that writes beside others takes longer.
-        moments = [(f"after {whole * k / steps * 1000:.0f} ms", whole * k / steps, None)
-                   for k in range(2 * steps + 1)]
-        moments += [("as writing begins", 0, writing(0)), ("half way through writing", 0, writing(0.5))]
-        for n, (label, delay, reached) in enumerate(moments):
-            root = os.path.join(scratch, str(n))
+        # The run's temporary file is there: its text is being written.
+        def temporary(found):
+            return any(fnmatch.fnmatch(name, "a.c.quillet-*") for name in found)
+
+        def kill(label, delay, reached):
+            """Kills a run at the moment; whether the kill landed while it was writing."""
+            nonlocal failures
+            root = os.path.join(scratch, str(len(os.listdir(scratch))))
             os.mkdir(root)
             process = start(command, root, env, old)
             if reached is None:
@@ -136,13 +141,27 @@ def main():
                 process.send_signal(signal.SIGKILL)
             process.wait()
             outcome, temps, problems = judge(root, old, new, new_mode)
-            during_write += killed and bool(temps)
             key = outcome + (" with its temporary file" if temps else "")
             tally[key] = tally.get(key, 0) + 1
             for problem in problems:
                 failures += 1
                 print(f"FAIL killed {label}: {problem}")
-    print(f"a run takes {whole * 1000:.0f} ms on {len(old)} bytes; {len(moments)} runs killed: "
+            return killed and bool(temps)
+
+        # Up to twice a whole run's time, since a run that writes beside others takes longer.
+        moments = [(f"after {whole * k / steps * 1000:.0f} ms", whole * k / steps, None)
+                   for k in range(2 * steps + 1)]
+        moments += [("as writing begins", 0, writing(0)), ("half way through writing", 0, writing(0.5))]
+        for label, delay, reached in moments:
+            during_write += kill(label, delay, reached)
+        # A slow machine may let every moment miss the write: watch for the temporary file
+        # until a kill lands in it.
+        for _ in range(RETRIES):
+            if during_write:
+                break
+            during_write += kill("as its temporary file appears", 0, temporary)
+            runs += 1
+    print(f"a run takes {whole * 1000:.0f} ms on {len(old)} bytes; {len(moments) + runs} runs killed: "
           + ", ".join(f"{count} left {key}" for key, count in sorted(tally.items()))
           + f"; {during_write} killed while writing")
     if during_write == 0:
