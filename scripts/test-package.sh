@@ -116,7 +116,8 @@ checkManPages() {
     local mandir=$1 page out
     for page in quillet quillet-lcmap yesbox; do
         [ -f "$mandir/$page.1.gz" ] || fail "no manual page $mandir/$page.1.gz"
-        out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$mandir/$page.1.gz" 2>&1 >/dev/null)
+        out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$mandir/$page.1.gz" 2>&1 >/dev/null) ||
+            fail "$page.1: man failed: $out"
         [ -z "$out" ] || fail "$page.1: man reports: $out"
         out=$(lexgrog "$mandir/$page.1.gz") || fail "$page.1: lexgrog finds no NAME section"
         case $out in
@@ -402,8 +403,12 @@ $top/bin/yesbox.exe" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(
         "PE32+ executable ($subsystem) x86-64"*) ;;
         *) fail "$file.exe is not a 64-bit $subsystem program: $(file -b "$scratch/$top/bin/$file.exe")" ;;
         esac
-        for dll in $(x86_64-w64-mingw32-objdump -p "$scratch/$top/bin/$file.exe" |
-                     awk '/DLL Name:/ { print tolower($3) }'); do
+        local headers dlls
+        headers=$(x86_64-w64-mingw32-objdump -p "$scratch/$top/bin/$file.exe" 2>&1) ||
+            fail "objdump cannot read $file.exe: $headers"
+        dlls=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers")
+        [ -n "$dlls" ] || fail "objdump lists no DLL that $file.exe needs"
+        for dll in $dlls; do
             [[ " $allowed " == *" $dll "* ]] || fail "$file.exe needs $dll, which Windows does not bring"
         done
     done

@@ -1,55 +1,101 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
 # native (g++, with the clients of quillet --check: Vim and pre-commit, and the README's
-# transcripts), sanitizers (clang++), the plain paths without vector instructions
-# natively and cross-built for aarch64 under qemu-user, Windows under Wine, a short
-# fuzz run, the end-to-end table under Valgrind, and the packages.
+# transcripts), the fuzz target's seeds and a short fuzz run, sanitizers (clang++), the plain
+# paths without vector instructions natively, the end-to-end table under Valgrind, the
+# mutation check, Windows under Wine, the plain paths cross-built for aarch64 under
+# qemu-user, and the packages.
+#
+# Each stage prints its name and, when it ends, its result and time; its whole output goes
+# to build/test-logs/STAGE.log, whose last lines are shown when it fails. A failed stage
+# does not stop the later ones; the run ends with one line per stage and fails if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-
 jobs=$(nproc)
-step() { echo; echo "== $*"; }
+logs=build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+summary=()
+failed=0
+
+clock() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# stage NAME COMMAND...: runs the command, its output into the stage's log.
+stage() {
+    local name=$1 slug log status began
+    shift
+    slug=$(tr -cs 'a-z0-9' '-' <<<"${name,,}")
+    slug=${slug%-}
+    log=$logs/${slug#-}.log
+    echo "== $name"
+    began=$SECONDS
+    # In the background, so that errexit holds inside the command (an if would lift it).
+    "$@" >"$log" 2>&1 &
+    if wait $!; then
+        status=passed
+    else
+        status=failed
+        failed=1
+        tail -n 40 "$log" | sed 's/^/   | /'
+    fi
+    # What ctest and the runners say of the tests that did not run.
+    grep -E '^[0-9]+% tests passed|\(Skipped\)|^[0-9]+ of [0-9]+ mutations|^Done [0-9]+ runs' \
+        "$log" | sed 's/^/   /' || true
+    echo "   $status in $(clock $((SECONDS - began))) (log: $log)"
+    summary+=("$(printf '%-62s %s in %s' "$name" "$status" "$(clock $((SECONDS - began)))")")
+}
+
+skip_stage() {
+    echo "== $1: skipped, $2"
+    summary+=("$(printf '%-62s skipped: %s' "$1" "$2")")
+}
 
 build_preset() {
-    cmake --preset "$1" -DBUILD_TESTING=ON >/dev/null
+    cmake --preset "$1" -DBUILD_TESTING=ON
     cmake --build --preset "$1" -j "$jobs"
 }
 
-step "native release build (g++)"
-build_preset release
-ctest --preset release -j "$jobs"
+preset_stage() {
+    build_preset "$1"
+    ctest --preset "$1" -j "$jobs"
+}
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)"
-build_preset asan
-ctest --preset asan -j "$jobs"
+fuzz_stage() {
+    cmake --preset fuzz
+    cmake --build --preset fuzz -j "$jobs"
+    ctest --preset fuzz
+    scripts/fuzz.sh "$1"
+}
 
+valgrind_stage() {
+    QUILLET_E2E_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
+        ctest --preset release -L e2e -j "$jobs"
+}
+
+stage "installing what is missing" scripts/install-deps.sh
+stage "native release build (g++)" preset_stage release
+fuzz_seconds=${QUILLET_FUZZ_SECONDS:-60}
+if [ "$fuzz_seconds" -gt 0 ]; then
+    stage "fuzz target: its seeds, then ${fuzz_seconds} s of fuzzing" fuzz_stage "$fuzz_seconds"
+else
+    skip_stage "fuzz target" "QUILLET_FUZZ_SECONDS is 0"
+fi
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)" preset_stage asan
 # The plain and aarch64 presets build only the programs and the unit tests: what ctest runs.
-step "plain C++ paths, without vector instructions (g++)"
-build_preset plain
-ctest --preset plain -j "$jobs"
-
-step "end-to-end table under Valgrind"
-QUILLET_E2E_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
-    ctest --preset release -L e2e -j "$jobs"
-
-if [ -x scripts/test-windows.sh ]; then
-    step "Windows build under Wine"
-    scripts/test-windows.sh
-fi
-
-step "aarch64 cross build under qemu-user"
-build_preset aarch64
-ctest --preset aarch64 -j "$jobs"
-
-step "fuzzing, briefly"
-scripts/fuzz.sh "${QUILLET_FUZZ_SECONDS:-60}"
-
-if [ -x scripts/test-package.sh ]; then
-    step "packages"
-    scripts/test-package.sh build/release build/windows
-fi
+stage "plain C++ paths, without vector instructions (g++)" preset_stage plain
+stage "end-to-end table under Valgrind" valgrind_stage
+stage "mutation check" tests/mutations/run_mutations.py --jobs "$jobs"
+stage "Windows build under Wine" scripts/test-windows.sh
+stage "aarch64 cross build under qemu-user" preset_stage aarch64
+stage "packages" scripts/test-package.sh build/release build/windows
 
 echo
+for line in "${summary[@]}"; do
+    echo "$line"
+done
+if [ "$failed" -ne 0 ]; then
+    echo "== some stages failed"
+    exit 1
+fi
 echo "== all tests passed"

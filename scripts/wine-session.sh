@@ -38,14 +38,15 @@ start)
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
     [ -s "$dir/display" ] || { echo "wine-session: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
     export DISPLAY=:$(head -n1 "$dir/display")
-    wine wineboot --init </dev/null >/dev/null 2>&1
+    # What Wine says while it boots goes to the caller's log, which shows it when a step fails.
+    wine wineboot --init </dev/null
     wineserver -w
     # Without a window manager Wine otherwise waits on every window hide.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null
     wineserver -w
     # A persistent, warm server: no helper keeps a test's pipes open.
     wineserver -p
-    wine wineboot </dev/null >/dev/null 2>&1
+    wine wineboot </dev/null
     cat >"$dir/wine-env.sh" <<ENV
 export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml=;winedbg.exe=d'

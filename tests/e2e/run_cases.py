@@ -8,7 +8,8 @@ A case file (TOML) holds one or more [[case]] tables:
     args = ["a.cpp"]                 # words after the program name
     platforms = ["linux"]            # optional: where the case runs (default: everywhere)
     valgrind = false                 # optional: skipped under $QUILLET_E2E_WRAPPER (too slow)
-    root = true                      # optional: skipped unless the runner is root
+    root = true                      # optional: skipped unless the runner is root (so is a
+                                     # case with owners)
     files = { "a.cpp" = "x;\\n" }     # input files, created in a fresh directory
     [case.setup]                     # optional
     dirs = ["sub"]                   # directories to create
@@ -19,7 +20,7 @@ A case file (TOML) holds one or more [[case]] tables:
                                      # options: "size=65536,nr_inodes=2") mounted there,
                                      # made first; without the right to mount it is skipped
     owners = { "d" = "nobody" }      # owners (a user, with its group) of files and
-                                     # directories; set only when the runner is root
+                                     # directories
     modes = { "d" = 0o555 }          # permission bits, set last
     cwd = "d"                        # the program's working directory (default: the case's)
     user = "nobody"                  # the user the program runs as when the runner is root
@@ -50,7 +51,7 @@ A case file (TOML) holds one or more [[case]] tables:
     files = { "a.c" = "x;\\n" }       # files the run writes or changes
     modes = { "a.c" = 0o444 }        # permission bits of files written; by default those
                                      # of a new file: 0o666 less the program's umask
-    owners = { "a.c" = "nobody" }    # owners of files written, checked when the runner is root
+    owners = { "a.c" = "nobody" }    # owners of files written
     xattrs = { "a.c" = { "user.tag" = "v" } }  # the user.* attributes of files written, all
     acls = { "a.c" = "user::rw-\\n..." }  # getfacl -c of files written (their whole access ACL)
     wildcards = true                 # "*" in stdout, stderr and the names of files stands for
@@ -68,6 +69,11 @@ An argument may be a string or such a piece table; it expands to one word per co
 After the run, every file in the directory must be an input left as it was (its
 bytes, times and permission bits) or a file named in expect.files with exactly that
 content and mode; nothing else may appear, no temporary file either.
+
+A case that cannot run here is skipped, and says why: a file with skipped cases exits with
+status 77 (which ctest reports as skipped), and so does one whose cases are all for another
+platform; the last line counts the cases passed, failed, skipped and meant for another
+platform.
 
 On Windows the expectations are derived by the text-mode rule: every line feed that
 the program writes (standard output, standard error, files) becomes CR LF. Windows
@@ -89,6 +95,9 @@ import sys
 import tempfile
 import threading
 import tomllib
+
+
+SKIPPED = 77  # the exit status of a run that skipped cases; ctest's SKIP_RETURN_CODE
 
 
 class Skip(Exception):
@@ -210,10 +219,9 @@ def prepare(case, root, mounts):
         os.symlink(target, os.path.join(root, name))
     for name, existing in setup.get("hardlinks", {}).items():
         os.link(os.path.join(root, existing), os.path.join(root, name))
-    if os.geteuid() == 0:
-        for name, user in setup.get("owners", {}).items():
-            entry = pwd.getpwnam(user)
-            os.chown(os.path.join(root, name), entry.pw_uid, entry.pw_gid, follow_symlinks=False)
+    for name, user in setup.get("owners", {}).items():
+        entry = pwd.getpwnam(user)
+        os.chown(os.path.join(root, name), entry.pw_uid, entry.pw_gid, follow_symlinks=False)
     for name, attributes in setup.get("xattrs", {}).items():
         for key, value in attributes.items():
             try:
@@ -356,7 +364,7 @@ def check_files(root, before, after, want_files, want_modes, new_mode, want_owne
             if mode != want_mode:
                 failures.append(f"{name}: expected mode {want_mode:o}, got {mode:o}")
             owner = os.stat(os.path.join(root, name)).st_uid
-            if name in want_owners and os.geteuid() == 0 and owner != pwd.getpwnam(want_owners[name]).pw_uid:
+            if name in want_owners and owner != pwd.getpwnam(want_owners[name]).pw_uid:
                 failures.append(f"{name}: expected the owner {want_owners[name]}, got uid {owner}")
             failures += attribute_failures(root, name, want_xattrs or {}, want_acls or {})
         elif name not in after:
@@ -383,7 +391,8 @@ def run_case(case, program, wrapper, platform):
     wildcards = expect.get("wildcards", False)
 
     mounts = []
-    if case.get("root", False) and os.geteuid() != 0:
+    setup = case.get("setup", {})
+    if os.geteuid() != 0 and (case.get("root", False) or "owners" in setup or "owners" in expect):
         raise Skip("the runner is not root")
     with tempfile.TemporaryDirectory(prefix="quillet-e2e-") as root:
         try:
@@ -430,16 +439,21 @@ def main():
     wrapper = shlex.split(options.wrapper or os.environ.get("QUILLET_E2E_WRAPPER", ""))
     env_wrapper = not options.wrapper and bool(wrapper)
 
-    ran = failed = skipped = 0
+    ran = failed = skipped = elsewhere = total = 0
     program = os.path.abspath(options.program)
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
         for path in options.cases:
             with open(path, "rb") as f:
                 cases = tomllib.load(f)["case"]
-            chosen = [case for case in cases
-                      if options.platform in case.get("platforms", ["linux", "windows"])
-                      and not (env_wrapper and not case.get("valgrind", True))]
-            skipped += len(cases) - len(chosen)
+            total += len(cases)
+            here = [case for case in cases
+                    if options.platform in case.get("platforms", ["linux", "windows"])]
+            elsewhere += len(cases) - len(here)
+            chosen = [case for case in here if not (env_wrapper and not case.get("valgrind", True))]
+            for case in here:
+                if case not in chosen:
+                    print(f"skip {os.path.basename(path)}: {case['name']}: too slow under {wrapper[0]}")
+            skipped += len(here) - len(chosen)
             ran += len(chosen)
             runs = [pool.submit(run_case, case, program, wrapper, options.platform) for case in chosen]
             for case, run in zip(chosen, runs):
@@ -455,8 +469,11 @@ def main():
                     print(f"FAIL {os.path.basename(path)}: {case['name']}")
                     for failure in failures:
                         print("  " + failure)
-    print(f"{ran - failed} passed, {failed} failed, {skipped} skipped")
-    return 1 if failed or ran + skipped == 0 else 0
+    print(f"{ran - failed} passed, {failed} failed, {skipped} skipped, "
+          f"{elsewhere} for another platform")
+    if failed or total == 0:
+        return 1
+    return SKIPPED if skipped or ran == 0 else 0
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes through the checks and both rewriting passes, and through the
-// passes alone, and asserts what must hold of every conversion. The oracle is the buffer
-// cursor run over source and result; it shares no code with the passes.
+// passes alone, and asserts what must hold of every conversion. Two oracles: the model of
+// check_model.h, written from the rules and sharing no code with the product, gives each
+// text's verdict and the construct of each character, against which the run and the cursor
+// are held; the buffer cursor, run over source and result, judges the rewriting passes
+// (it shares no code with them, and is itself held to the model).
 //
 // Every input is used twice: as it is, and decoded one byte per token from a small
 // vocabulary of C pieces, so that texts which pass the checks are common.
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check_model.h"
 #include "construct_spans.h"
 #include "pipeline.h"
 #include "problems.h"
@@ -490,13 +494,55 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         fail("the check mode lost its first problem", src, "");
 }
 
+// The cursor gives each character of the text the construct that the model gives it.
+void expectCursorAsModel(const std::string& src)
+{
+    const std::string text = src.substr(0, src.find('\0'));
+    if (text.empty())
+        return;
+    const model::Classes expected = model::classify(text);
+    const Constructs found = classify(text);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (found.kind[i] != static_cast<int32_t>(expected.kind[i]))
+            fail("the cursor gives a character another construct than the rules", src, "");
+}
+
+// The checks accept exactly the texts that the model accepts, and refuse the others with
+// the model's rule, at its place.
+void expectVerdictOfModel(const std::string& src, const Refusal& run)
+{
+    const model::Verdict v = model::judge(src);
+    if (v.refused != run.refused)
+        fail(run.refused ? "the checks refused a text that keeps every rule"
+                         : "the checks accepted a text that breaks a rule",
+             src, run.message);
+    if (!v.refused)
+        return;
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t k = 0; k < v.at; ++k)
+        if (src[k] == '\n') {
+            ++line;
+            lineStart = k + 1;
+        }
+    const std::string pass = std::string(v.pass) + "(): ";
+    if (!run.message.starts_with(pass) || run.message.find(v.rule) == std::string::npos)
+        fail("the checks refused a text by another rule than the model", src, run.message);
+    if (static_cast<size_t>(run.line) != line ||
+        static_cast<size_t>(run.column) != v.at - lineStart + 1)
+        fail("the checks' refusal points at another place than the model's", src, run.message);
+}
+
 void runPipeline(const std::string& src)
 {
     load(src);
     forgetReport();
     const bool accepted = survives(runChecks);
+    const Refusal checks = accepted ? Refusal{false, 0, 0, {}} : refusalOfRun();
     if (!accepted) {
-        expectCheckModeAgrees(src, refusalOfRun());
+        expectVerdictOfModel(src, checks);
+        expectCursorAsModel(src);
+        expectCheckModeAgrees(src, checks);
         return;
     }
     if (src.compare(0, src.size(), srcContext.buffer, src.size()) != 0)
@@ -515,6 +561,8 @@ void runPipeline(const std::string& src)
     }
     checkAccepted(src, refused, refusedLine, out);
     expectCheckModeAgrees(src, run);
+    expectVerdictOfModel(src, checks);
+    expectCursorAsModel(src);
 }
 
 // Runs one or both passes on the text; the result, or nothing when the first refused it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,10 +56,19 @@ TEST(LiteralEscapes, TheMessageListsTheEscapesOfItsTable)
     EXPECT_EQ(std::string(wider.text), R"(only "\n", "\t", "\"" and "\\" escape sequences.)");
 }
 
+// Every byte against the rules' lists, written out by code: a single quote 39, "0" 48, a
+// backslash 92, "n" 110, "r" 114 and "t" 116 after a backslash in a single-quoted literal;
+// a double quote 34, "n" and "t" in a double-quoted one.
 TEST(LiteralEscapes, SingleQuotedEscapesAreTheirOwn)
 {
-    for (const char c : std::string_view("'0\\nrt"))
-        EXPECT_TRUE(acceptsEscape(kSingleQuotedEscapes, c)) << c;
-    for (const char c : std::string_view("\"qa\0", 4))
-        EXPECT_FALSE(acceptsEscape(kSingleQuotedEscapes, c)) << static_cast<int>(c);
+    const std::vector<int> single = {39, 48, 92, 110, 114, 116};
+    const std::vector<int> doubled = {34, 110, 116};
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const auto listed = [code](const std::vector<int>& codes) {
+            return std::find(codes.begin(), codes.end(), code) != codes.end();
+        };
+        EXPECT_EQ(acceptsEscape(kSingleQuotedEscapes, c), listed(single)) << code;
+        EXPECT_EQ(acceptsEscape(kDoubleQuotedEscapes, c), listed(doubled)) << code;
+    }
 }

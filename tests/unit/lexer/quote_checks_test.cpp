@@ -89,6 +89,17 @@ const std::string_view kAccepted[] = {
     "x = \"a\"\n",
     "\tf(\"a\");\n",
     "x = (\"a//b\");\n",
+    // Each character accepted before a literal and after it, for both kinds.
+    "x =\t\"a\";\n",
+    "f(\"a\", \"b\");\n",
+    "x = {\"a\"};\n",
+    "x = \"a\" ;\n",
+    "x = \"a\"\n;\n",
+    "c =\t'a';\n",
+    "f('a', 'b');\n",
+    "x = {'a'};\n",
+    "if (c == 'a' && d)\n",
+    "switch (c) {\ncase 'a':\n}\n",
 };
 
 }  // namespace

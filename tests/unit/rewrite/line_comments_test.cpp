@@ -169,6 +169,26 @@ struct Refusal {
     const std::string& message;
 };
 
+// The row's text followed by rest is refused at the row's comment, and left as it was.
+void expectRefused(const Refusal& row, std::string_view rest)
+{
+    for (const bool walkedFirst : kWalkedFirst) {
+        const std::string source = std::string(row.source) + std::string(rest);
+        SCOPED_TRACE(walkedFirst ? "walked first" : "not walked");
+        loadText(source, "dir/t.cpp", 3);
+        if (walkedFirst) {
+            ASSERT_TRUE(logConstructs()) << source;
+        }
+        const AbortReport report = runCapturing(convertLineComments);
+        EXPECT_TRUE(report.aborted) << source;
+        EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message)) << source;
+        EXPECT_EQ(report.err, "");
+        EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
+        EXPECT_EQ(bufferText(), source);
+        unloadText();
+    }
+}
+
 TEST(ConvertLineComments, RefusesCommentsThatWouldChangeTheCode)
 {
     const Refusal rows[] = {
@@ -185,21 +205,30 @@ TEST(ConvertLineComments, RefusesCommentsThatWouldChangeTheCode)
         {"x; // a\ny; // b\\\n", 2, 11, kSplice},
         {"// a\nx; // b */\n// c\\\n", 2, 8, kEarlyEnd},
     };
-    for (const Refusal& row : rows) {
-        for (const bool walkedFirst : kWalkedFirst) {
-            const std::string source(row.source);
-            SCOPED_TRACE(walkedFirst ? "walked first" : "not walked");
-            loadText(source, "dir/t.cpp", 3);
-            if (walkedFirst) {
-                ASSERT_TRUE(logConstructs()) << source;
-            }
-            const AbortReport report = runCapturing(convertLineComments);
-            EXPECT_TRUE(report.aborted) << source;
-            EXPECT_EQ(report.out, fileReport(3, "dir/t.cpp", row.line, row.message)) << source;
-            EXPECT_EQ(report.err, "");
-            EXPECT_EQ(srcContext.cursor, srcContext.buffer + row.slashAt) << source;
-            EXPECT_EQ(bufferText(), source);
-            unloadText();
-        }
-    }
+    for (const Refusal& row : rows)
+        expectRefused(row, "");
+}
+
+// Each refusal, before a rest of the text short enough for the byte-by-byte read of a tail
+// and before one long enough for the read by blocks.
+TEST(ConvertLineComments, RefusesOnBothPathsOfTheTailReader)
+{
+    const std::string kLongRest = "int y;\nint z;\nint w;\nint v;\nint u;\nint t;\nint s;\nint r;\n"
+                                  "int q;\nint p;\n";
+    ASSERT_GE(kLongRest.size(), 64u);
+    const Refusal rows[] = {
+        {"x; // a */ b\n", 1, 3, kEarlyEnd},
+        {"x; // a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 */\n", 1, 3,
+         kEarlyEnd},
+        {"// a\n/// b\n", 2, 5, kEarlyEnd},
+        {"x; // a\\\n", 1, 3, kSplice},
+        {"// a\n// b\\\n", 2, 5, kSplice},
+        {"x; // see ?\?/\n", 1, 3, kSplice},
+        {"// a\n// b ?\?/\n", 2, 5, kSplice},
+        {"x; //?\?/\n", 1, 3, kSplice},
+        {"//?\?/\n", 1, 0, kSplice},
+    };
+    for (const std::string_view rest : {"y;\n"sv, std::string_view(kLongRest)})
+        for (const Refusal& row : rows)
+            expectRefused(row, rest);
 }
