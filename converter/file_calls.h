@@ -55,3 +55,20 @@ bool isSamePathName(const char* a, const char* b);
 
 // A write past the file size limit fails with EFBIG instead of ending the process.
 void ignoreFileSizeSignal();
+
+// What tells a file's version apart: its identity (device and file number), size and time of
+// last change. Two stamps of a file are equal while nothing has changed it or taken its name.
+struct FileStamp {
+    uint64_t device;
+    uint64_t file;
+    uint64_t size;
+    int64_t changedSeconds;
+    int64_t changedNanoseconds;
+    bool readOnly;  // nobody may write it: no write permission bit, or the read-only attribute
+};
+
+// The stamp of the file the path names, links followed; false when it can't be taken.
+bool stampFile(const char* path, FileStamp& stamp);
+
+// Makes the stream write its bytes as they are: no line end is translated.
+void setBinaryStream(FILE* stream);
