@@ -37,6 +37,7 @@ A case file (TOML) holds one or more [[case]] tables:
     modes = { "a.c" = 0o444 }        # permission bits of files written; by default those
                                      # of a new file: 0o666 less the program's umask
     owners = { "a.c" = "nobody" }    # owners of files written, checked when the runner is root
+    binary = ["a.cpp"]               # files written in binary: the text-mode rule leaves them
     [case.windows]                   # optional: what differs on Windows by nature
     stdout = "..."                   # replaces the expectation before the text-mode rule
                                      # (any of status, stdout, stderr, files, modes; files
@@ -254,7 +255,9 @@ def run_case(case, program, wrapper, platform):
     want_files = {name: text_bytes(v) for name, v in expect.get("files", {}).items()}
     if platform == "windows":
         want_out, want_err = windows_text(want_out), windows_text(want_err)
-        want_files = {name: windows_text(v) for name, v in want_files.items()}
+        binary = expect.get("binary", [])
+        want_files = {name: v if name in binary else windows_text(v)
+                      for name, v in want_files.items()}
     new_mode = 0o666 & ~case.get("setup", {}).get("umask", runner_umask())
 
     mounts = []
