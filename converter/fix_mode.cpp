@@ -42,12 +42,15 @@ std::vector<Problem> problemsOfText()
     return takeProblems();
 }
 
-// Puts the mended text, no longer than the loaded one, in the buffer in its place.
-void loadMendedText(const std::string& text)
+// Puts a text no longer than the one loaded first in the buffer in place of the text there,
+// which the line comment pass may have made longer; beyond it the buffer holds only NULs.
+void loadInPlace(const std::string& text)
 {
     char* const buffer = changeText();
+    const size_t loaded = std::strlen(buffer);
     std::memcpy(buffer, text.data(), text.size());
-    std::memset(buffer + text.size(), 0, static_cast<size_t>(srcContext.bufferSize) - text.size());
+    if (loaded > text.size())
+        std::memset(buffer + text.size(), 0, loaded - text.size());
     srcContext.srcSize = static_cast<int32_t>(text.size());
     bcRewind();
 }
@@ -86,34 +89,42 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
     std::string whyNot;
     const bool mendable = mendText(tabWidth, mended, whyNot);
     const std::string_view source(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
-    const bool changed = mendable && mended != source;
-    const std::string original = changed && preview ? std::string(source) : std::string();
-    runPasses(kCheckPasses, kReportingPasses);
-    const std::vector<Problem> before = takeProblems();
-    std::vector<Problem> left = before;
-    bool keptMend = changed;
-    if (changed) {
-        loadMendedText(mended);
-        left = problemsOfText();
-        std::string why = stamped ? std::string() : std::string(std::strerror(errno));
-        if (preview) {
-            writeUnifiedDiff(stdout, original, mended, path, path);
-        } else if (!stamped || !writeMendedBack(path, stamp, mended, why)) {
-            reportWriteFailure(path, why);
-            ++tally.unwritten;
-            left = before;
-            keptMend = false;
+    if (!mendable || mended == source) {
+        runPasses(kCheckPasses, kReportingPasses);
+        const std::vector<Problem> problems = takeProblems();
+        if (!mendable && !problems.empty()) {
+            flushStandardOutput();
+            std::printf("%s:1:1: note: not mended: %s\n", path, whyNot.c_str());
         }
+        printProblems(problems);
+        tally.left += static_cast<int>(problems.size());
+        tally.filesLeft += problems.empty() ? 0 : 1;
+        return;
     }
-    if (!mendable && !before.empty()) {
-        flushStandardOutput();
-        std::printf("%s:1:1: note: not mended: %s\n", path, whyNot.c_str());
+    // The mend changes blanks only, so no problem of the line comment pass goes with it
+    // (a mend may join comment lines into one group, never part them): the checks' problems
+    // are all that it can have mended.
+    const std::vector<Problem> checked = takeProblems();
+    std::string original(source);
+    loadInPlace(mended);
+    std::vector<Problem> left = problemsOfText();
+    std::string why = stamped ? std::string() : std::string(std::strerror(errno));
+    if (preview) {
+        writeUnifiedDiff(stdout, original, mended, path, path);
+    } else if (!stamped || !writeMendedBack(path, stamp, mended, why)) {
+        reportWriteFailure(path, why);
+        ++tally.unwritten;
+        // The source stays as it was, and so do its problems.
+        loadInPlace(original);
+        left = problemsOfText();
+        printProblems(left);
+        tally.left += static_cast<int>(left.size());
+        tally.filesLeft += left.empty() ? 0 : 1;
+        return;
     }
     printProblems(left);
-    if (keptMend) {
-        tally.mended += mendedCount(before, left);
-        ++tally.filesMended;
-    }
+    tally.mended += mendedCount(checked, left);
+    ++tally.filesMended;
     tally.left += static_cast<int>(left.size());
     tally.filesLeft += left.empty() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "block_reader.h"
 #include "construct_spans.h"
 #include "src_context.h"
 
@@ -119,38 +120,32 @@ const char* headerNameAt(const char* at, const char* text, const char* end)
     return open;
 }
 
-// The bytes that may begin a mend, or a header name, in code and comments.
-struct StopBytes {
-    bool stop[256];
-    constexpr StopBytes() : stop{}
-    {
-        for (const char c : {' ', '\t', '\r', '#', '_'})
-            stop[static_cast<unsigned char>(c)] = true;
-    }
-};
-constexpr StopBytes kStops{};
-
 class Mender {
 public:
-    Mender(const char* text, const char* begin, const char* end, int tabWidth, std::string& out)
-        : text_(text), begin_(begin), end_(end), tabWidth_(static_cast<size_t>(tabWidth)), out_(out)
+    Mender(const BcSpanLog& log, const char* text, const char* begin, const char* end,
+           const char* readable, int tabWidth, std::string& out)
+        : log_(log),
+          text_(text),
+          begin_(begin),
+          end_(end),
+          readable_(readable),
+          tabWidth_(static_cast<size_t>(tabWidth)),
+          out_(out)
     {
     }
 
-    // Mends the code or comment from..to (exclusive); headers: header names may stand there.
-    void mendOutside(const char* from, const char* to, bool headers)
+    // Mends the code and comments from..to (exclusive), which hold no literal.
+    void mendOutside(const char* from, const char* to)
     {
         const char* p = from;
         while (p < to) {
-            const char* stop = p;
-            while (stop < to && !kStops.stop[static_cast<unsigned char>(*stop)])
-                ++stop;
+            const char* const stop = nextStop(p, to);
             out_.append(p, static_cast<size_t>(stop - p));
             if (stop == to)
                 return;
             p = stop;
             if (*p == '#' || *p == '_') {
-                const char* const open = headers ? headerNameAt(p, text_, end_) : nullptr;
+                const char* const open = inComment(p) ? nullptr : headerNameAt(p, text_, end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
                     headerOpen_ = open;
@@ -171,6 +166,47 @@ public:
     }
 
 private:
+    // Whether p, which only grows from call to call, stands in a comment.
+    bool inComment(const char* p)
+    {
+        const auto offset = static_cast<int32_t>(p - text_);
+        while (nextSpan_ < log_.count && log_.spans[nextSpan_].end >= 0 &&
+               log_.spans[nextSpan_].end < offset)
+            ++nextSpan_;
+        if (nextSpan_ == log_.count)
+            return false;
+        const BcSpan& span = log_.spans[nextSpan_];
+        return span.start <= offset && (span.kind == LC_LINE_COMMENT || span.kind == LC_BLOCK_COMMENT);
+    }
+
+    // The first byte from p on that may begin a mend or a header name: a blank or carriage
+    // return that another one or a line feed follows (a single one elsewhere is never
+    // mended), a '#', or the first of two underscores. Read a block at a time.
+    const char* nextStop(const char* p, const char* to) const
+    {
+        for (; p < to; p += kBlockChars) {
+            const auto left = static_cast<size_t>(to - p);
+            // Read in place while the buffer holds the block, past `to` too.
+            const auto block =
+                readBlockAt<false, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
+                            byteIs('#'), byteIs('_')>(p, 0, static_cast<size_t>(readable_ - p));
+            const uint64_t gap = block.of<byteIs(' ')>() | block.of<byteIs('\t')>() |
+                                 block.of<byteIs('\r')>();
+            const uint64_t underscore = block.of<byteIs('_')>();
+            uint64_t followed = (gap | block.of<byteIs('\n')>()) >> 1;
+            uint64_t doubled = underscore >> 1;
+            if (left > kBlockChars) {
+                followed |= uint64_t{isBlankOrReturn(p[kBlockChars]) || p[kBlockChars] == '\n'} << 63;
+                doubled |= uint64_t{p[kBlockChars] == '_'} << 63;
+            }
+            const uint64_t stops = ((gap & followed) | block.of<byteIs('#')>() | (underscore & doubled)) &
+                                   firstChars(left);
+            if (stops != 0)
+                return p + __builtin_ctzll(stops);
+        }
+        return to;
+    }
+
     // The blanks and carriage returns from p, which is one of them; where they end.
     const char* mendBlanks(const char* p, const char* to)
     {
@@ -241,9 +277,12 @@ private:
                 out_ += *p;
     }
 
+    const BcSpanLog& log_;
+    size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
     const char* text_;
     const char* begin_;
     const char* end_;
+    const char* readable_;  // the end of the buffer, which may be read beyond end_
     size_t tabWidth_;
     std::string& out_;
     const char* headerOpen_ = nullptr;  // the '<' and '>' of the last header name met
@@ -277,19 +316,17 @@ bool mendText(int tabWidth, std::string& mended, std::string& whyNot)
         --end;
 
     mended.reserve(size);
-    Mender mender(text, begin, end, tabWidth, mended);
+    Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth, mended);
+    // Every literal is closed, by then, and ends before the end-of-file mark.
     const char* p = begin;
-    for (size_t i = 0; i < log.count && p < end; ++i) {
+    for (size_t i = 0; i < log.count; ++i) {
         const BcSpan& span = log.spans[i];
-        const char* const first = text + span.start;
-        const char* const last = span.end < 0 ? end - 1 : text + span.end;
-        mender.mendOutside(p, first, true);
-        if (span.kind == LC_DOUBLE_QUOTED || span.kind == LC_SINGLE_QUOTED)
-            mender.copyLiteral(first, last, span.kind == LC_SINGLE_QUOTED);
-        else
-            mender.mendOutside(first, last + 1, false);
-        p = last + 1;
+        if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
+            continue;
+        mender.mendOutside(p, text + span.start);
+        mender.copyLiteral(text + span.start, text + span.end, span.kind == LC_SINGLE_QUOTED);
+        p = text + span.end + 1;
     }
-    mender.mendOutside(p, end, true);
+    mender.mendOutside(p, end);
     return true;
 }
