@@ -50,22 +50,23 @@ std::string uncertainLiteral(const char* text, const BcSpanLog& log)
         const BcSpan& span = log.spans[i];
         if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
             continue;
-        const std::string literal =
-            span.kind == LC_SINGLE_QUOTED ? "the single-quoted literal at " : "the literal at ";
-        if (span.end < 0)
-            return literal + placeOf(text, span.start) + " never closes";
+        const char* why = nullptr;
         int32_t word = span.start;
         while (word > 0 && isWordByte(static_cast<unsigned char>(text[word - 1])))
             --word;
         const std::string_view prefix(text + word, static_cast<size_t>(span.start - word));
-        if (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8")
-            return literal + placeOf(text, span.start) +
-                   " opens right after a letter, digit or underscore";
         const auto length = static_cast<size_t>(span.end - span.start + 1);
-        if (std::memchr(text + span.start, '\n', length) != nullptr)
-            return literal + placeOf(text, span.start) + " holds a line feed";
-        if (span.kind == LC_SINGLE_QUOTED && length > 4)
-            return literal + placeOf(text, span.start) + " holds more than two characters";
+        if (span.end < 0)
+            why = " never closes";
+        else if (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8")
+            why = " opens right after a letter, digit or underscore";
+        else if (std::memchr(text + span.start, '\n', length) != nullptr)
+            why = " holds a line feed";
+        else if (span.kind == LC_SINGLE_QUOTED && length > 4)
+            why = " holds more than two characters";
+        if (why != nullptr)
+            return (span.kind == LC_SINGLE_QUOTED ? "the single-quoted literal at " : "the literal at ") +
+                   placeOf(text, span.start) + why;
     }
     return {};
 }
@@ -123,14 +124,15 @@ const char* headerNameAt(const char* at, const char* text, const char* end)
 class Mender {
 public:
     Mender(const BcSpanLog& log, const char* text, const char* begin, const char* end,
-           const char* readable, int tabWidth, std::string& out)
+           const char* readable, int tabWidth, char* out)
         : log_(log),
           text_(text),
           begin_(begin),
           end_(end),
           readable_(readable),
           tabWidth_(static_cast<size_t>(tabWidth)),
-          out_(out)
+          out_(out),
+          pending_(begin)
     {
     }
 
@@ -140,7 +142,6 @@ public:
         const char* p = from;
         while (p < to) {
             const char* const stop = nextStop(p, to);
-            out_.append(p, static_cast<size_t>(stop - p));
             if (stop == to)
                 return;
             p = stop;
@@ -151,21 +152,43 @@ public:
                     headerOpen_ = open;
                     headerEnd_ = close;
                 }
-                out_ += *p++;
+                ++p;
                 continue;
             }
             p = mendBlanks(p, to);
         }
     }
 
-    // A literal, closed at `last`: copied as it is.
-    void copyLiteral(const char* first, const char* last, bool singleQuoted)
+    // A literal, closed at `last`: kept as it is.
+    void keepLiteral(const char* last, bool singleQuoted)
     {
-        out_.append(first, static_cast<size_t>(last - first + 1));
         singleClose_ = singleQuoted ? last : nullptr;
     }
 
+    // Writes out what is kept up to `end`; the end of the mended text.
+    const char* finish(const char* end)
+    {
+        flush(end);
+        return out_;
+    }
+
 private:
+    // The text from pending_ up to `at` is kept as it is: written out before a mend there.
+    void flush(const char* at)
+    {
+        std::memcpy(out_, pending_, static_cast<size_t>(at - pending_));
+        out_ += at - pending_;
+        pending_ = at;
+    }
+
+    // The text from..to is mended: what is kept before it goes out, and the mend's own
+    // bytes are written next; the text is kept again from `to`.
+    void replace(const char* from, const char* to)
+    {
+        flush(from);
+        pending_ = to;
+    }
+
     // Whether p, which only grows from call to call, stands in a comment.
     bool inComment(const char* p)
     {
@@ -179,32 +202,45 @@ private:
         return span.start <= offset && (span.kind == LC_LINE_COMMENT || span.kind == LC_BLOCK_COMMENT);
     }
 
-    // The first byte from p on that may begin a mend or a header name: a blank or carriage
-    // return that another one or a line feed follows (a single one elsewhere is never
-    // mended), a '#', or the first of two underscores. Read a block at a time.
-    const char* nextStop(const char* p, const char* to) const
+    // The first byte from p on, before `to`, that may begin a mend or a header name: a blank
+    // or carriage return that another one or a line feed follows (a single one elsewhere is
+    // never mended), a '#', or the first of two underscores; else `to`.
+    const char* nextStop(const char* p, const char* to)
     {
-        for (; p < to; p += kBlockChars) {
-            const auto left = static_cast<size_t>(to - p);
-            // Read in place while the buffer holds the block, past `to` too.
-            const auto block =
-                readBlockAt<false, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
-                            byteIs('#'), byteIs('_')>(p, 0, static_cast<size_t>(readable_ - p));
-            const uint64_t gap = block.of<byteIs(' ')>() | block.of<byteIs('\t')>() |
-                                 block.of<byteIs('\r')>();
-            const uint64_t underscore = block.of<byteIs('_')>();
-            uint64_t followed = (gap | block.of<byteIs('\n')>()) >> 1;
-            uint64_t doubled = underscore >> 1;
-            if (left > kBlockChars) {
-                followed |= uint64_t{isBlankOrReturn(p[kBlockChars]) || p[kBlockChars] == '\n'} << 63;
-                doubled |= uint64_t{p[kBlockChars] == '_'} << 63;
+        while (p < to) {
+            const auto offset = static_cast<size_t>(p - text_);
+            const size_t start = offset & ~(kBlockChars - 1);
+            if (start != stopsStart_) {
+                stops_ = stopsOfBlock(start);
+                stopsStart_ = start;
             }
-            const uint64_t stops = ((gap & followed) | block.of<byteIs('#')>() | (underscore & doubled)) &
-                                   firstChars(left);
-            if (stops != 0)
-                return p + __builtin_ctzll(stops);
+            const uint64_t stops = stops_ & ~firstChars(offset - start);
+            if (stops != 0) {
+                const char* const stop = text_ + start + __builtin_ctzll(stops);
+                return stop < to ? stop : to;
+            }
+            p = text_ + start + kBlockChars;
         }
         return to;
+    }
+
+    // The stops of the block of the text at `start`, read in place while the buffer holds it.
+    uint64_t stopsOfBlock(size_t start) const
+    {
+        const auto readable = static_cast<size_t>(readable_ - text_);
+        const auto block = readBlockAt<false, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
+                                       byteIs('#'), byteIs('_')>(text_, start, readable);
+        const uint64_t gap =
+            block.of<byteIs(' ')>() | block.of<byteIs('\t')>() | block.of<byteIs('\r')>();
+        const uint64_t underscore = block.of<byteIs('_')>();
+        uint64_t followed = (gap | block.of<byteIs('\n')>()) >> 1;
+        uint64_t doubled = underscore >> 1;
+        if (start + kBlockChars < readable) {
+            const char next = text_[start + kBlockChars];
+            followed |= uint64_t{isBlankOrReturn(next) || next == '\n'} << 63;
+            doubled |= uint64_t{next == '_'} << 63;
+        }
+        return (gap & followed) | block.of<byteIs('#')>() | (underscore & doubled);
     }
 
     // The blanks and carriage returns from p, which is one of them; where they end.
@@ -222,11 +258,15 @@ private:
             while (blanksEnd < runEnd && isBlank(*blanksEnd))
                 ++blanksEnd;
             if (holdsTwoSpaces(p, blanksEnd)) {
+                replace(p, blanksEnd);
                 writeIndentation(p, blanksEnd);
                 p = blanksEnd;
             }
         }
-        squeezeSpaces(p, runEnd);
+        if (holdsTwoSpaces(p, runEnd) && !inHeaderName(p)) {
+            replace(p, runEnd);
+            squeezeSpaces(p, runEnd);
+        }
         return runEnd;
     }
 
@@ -238,12 +278,20 @@ private:
     {
         const bool splices =
             from > begin_ && (from[-1] == '\\' || (from - begin_ >= 3 && std::string_view(from - 3, 3) == "?" "?/"));
-        if (!splices && from - 1 != singleClose_)
+        if (!splices && from - 1 != singleClose_) {
+            replace(from, to);
             return;
+        }
         const char* keep = to;
         while (keep > from && keep[-1] == '\r')
             --keep;
-        squeezeSpaces(from, keep);
+        if (keep == to && !holdsTwoSpaces(from, to))
+            return;
+        replace(from, to);
+        if (inHeaderName(from))
+            writeKept(from, keep);
+        else
+            squeezeSpaces(from, keep);
     }
 
     static bool holdsTwoSpaces(const char* from, const char* to)
@@ -260,31 +308,40 @@ private:
         size_t width = 0;
         for (const char* p = from; p < to; ++p)
             width = *p == '\t' ? (width / tabWidth_ + 1) * tabWidth_ : width + 1;
-        out_.append(width / tabWidth_, '\t');
+        std::memset(out_, '\t', width / tabWidth_);
+        out_ += width / tabWidth_;
         if (width % tabWidth_ != 0)
-            out_ += ' ';
+            *out_++ = ' ';
     }
 
-    // Every run of spaces from..to as one space, but in a header name, which names a file.
+    // A header name names a file: its blanks are kept.
+    bool inHeaderName(const char* p) const { return p > headerOpen_ && p < headerEnd_; }
+
+    void writeKept(const char* from, const char* to)
+    {
+        std::memcpy(out_, from, static_cast<size_t>(to - from));
+        out_ += to - from;
+    }
+
+    // Every run of spaces from..to as one space.
     void squeezeSpaces(const char* from, const char* to)
     {
-        if (from > headerOpen_ && from < headerEnd_) {
-            out_.append(from, static_cast<size_t>(to - from));
-            return;
-        }
         for (const char* p = from; p < to; ++p)
             if (*p != ' ' || p == from || p[-1] != ' ')
-                out_ += *p;
+                *out_++ = *p;
     }
 
     const BcSpanLog& log_;
+    size_t stopsStart_ = SIZE_MAX;  // the offset of the block whose stops are at hand
+    uint64_t stops_ = 0;
     size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
     const char* text_;
     const char* begin_;
     const char* end_;
     const char* readable_;  // the end of the buffer, which may be read beyond end_
     size_t tabWidth_;
-    std::string& out_;
+    char* out_;            // where the next byte of the mended text goes
+    const char* pending_;  // the first byte kept as it is that has not gone out yet
     const char* headerOpen_ = nullptr;  // the '<' and '>' of the last header name met
     const char* headerEnd_ = nullptr;
     const char* singleClose_ = nullptr; // the closing quote of a single-quoted literal just copied
@@ -315,8 +372,9 @@ bool mendText(int tabWidth, std::string& mended, std::string& whyNot)
         std::memchr(text, kEndOfFileMark, size - 1) == nullptr)
         --end;
 
-    mended.reserve(size);
-    Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth, mended);
+    // No mend makes the text longer.
+    mended.resize(size);
+    Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth, mended.data());
     // Every literal is closed, by then, and ends before the end-of-file mark.
     const char* p = begin;
     for (size_t i = 0; i < log.count; ++i) {
@@ -324,9 +382,10 @@ bool mendText(int tabWidth, std::string& mended, std::string& whyNot)
         if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
             continue;
         mender.mendOutside(p, text + span.start);
-        mender.copyLiteral(text + span.start, text + span.end, span.kind == LC_SINGLE_QUOTED);
+        mender.keepLiteral(text + span.end, span.kind == LC_SINGLE_QUOTED);
         p = text + span.end + 1;
     }
     mender.mendOutside(p, end);
+    mended.resize(static_cast<size_t>(mender.finish(end) - mended.data()));
     return true;
 }
