@@ -79,6 +79,7 @@ void reportWriteFailure(const char* path, const std::string& why)
 
 void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
 {
+    const int32_t fileNumber = srcContext.fileNumber;
     FileStamp stamp{};
     const bool stamped = stampFile(path, stamp);
     readSrcBytes(path);
@@ -105,7 +106,7 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
     // (a mend may join comment lines into one group, never part them): the checks' problems
     // are all that it can have mended.
     const std::vector<Problem> checked = takeProblems();
-    std::string original(source);
+    const std::string original = preview ? std::string(source) : std::string();
     loadInPlace(mended);
     std::vector<Problem> left = problemsOfText();
     std::string why = stamped ? std::string() : std::string(std::strerror(errno));
@@ -114,8 +115,11 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
     } else if (!stamped || !writeMendedBack(path, stamp, mended, why)) {
         reportWriteFailure(path, why);
         ++tally.unwritten;
-        // The source stays as it was, and so do its problems.
-        loadInPlace(original);
+        // The source stays as it was, and so do its problems: they are those of the file as
+        // it is now, read again (it may have changed, which is why it was left).
+        resetSrcContext();
+        srcContext.fileNumber = fileNumber;
+        readSrcBytes(path);
         left = problemsOfText();
         printProblems(left);
         tally.left += static_cast<int>(left.size());
@@ -169,6 +173,8 @@ bool writeMendedBack(const char* path, const FileStamp& readStamp, const std::st
         why = std::strerror(errno);
         return false;
     }
+    // Unbuffered, the text goes out in one write.
+    std::setvbuf(out.stream, nullptr, _IONBF, 0);
     const bool written = std::fwrite(text.data(), 1, text.size(), out.stream) == text.size() &&
                          std::fflush(out.stream) == 0;
     // As late as can be: whatever changed the file since it was read must not be lost.
