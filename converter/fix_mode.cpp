@@ -42,19 +42,6 @@ std::vector<Problem> problemsOfText()
     return takeProblems();
 }
 
-// Puts a text no longer than the one loaded first in the buffer in place of the text there,
-// which the line comment pass may have made longer; beyond it the buffer holds only NULs.
-void loadInPlace(const std::string& text)
-{
-    char* const buffer = changeText();
-    const size_t loaded = std::strlen(buffer);
-    std::memcpy(buffer, text.data(), text.size());
-    if (loaded > text.size())
-        std::memset(buffer + text.size(), 0, loaded - text.size());
-    srcContext.srcSize = static_cast<int32_t>(text.size());
-    bcRewind();
-}
-
 // The problems of `before` that `after` no longer has. The mend keeps every line where it
 // was, and a rule is reported once on a line, so a problem is its line and its message.
 int mendedCount(const std::vector<Problem>& before, const std::vector<Problem>& after)
@@ -86,11 +73,13 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
     // The checks change nothing and leave the log of constructs that the mend reads; the
     // line comment pass, which may report too, rewrites the text, so it comes after the mend.
     runChecks();
-    std::string mended;
+    const std::string original =
+        preview ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
+                : std::string();
+    bool changed = false;
     std::string whyNot;
-    const bool mendable = mendText(tabWidth, mended, whyNot);
-    const std::string_view source(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
-    if (!mendable || mended == source) {
+    const bool mendable = mendText(tabWidth, changed, whyNot);
+    if (!changed) {
         runPasses(kCheckPasses, kReportingPasses);
         const std::vector<Problem> problems = takeProblems();
         if (!mendable && !problems.empty()) {
@@ -106,13 +95,11 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
     // (a mend may join comment lines into one group, never part them): the checks' problems
     // are all that it can have mended.
     const std::vector<Problem> checked = takeProblems();
-    const std::string original = preview ? std::string(source) : std::string();
-    loadInPlace(mended);
-    std::vector<Problem> left = problemsOfText();
+    const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     std::string why = stamped ? std::string() : std::string(std::strerror(errno));
     if (preview) {
-        writeUnifiedDiff(stdout, original, mended, path, path);
-    } else if (!stamped || !writeMendedBack(path, stamp, mended, why)) {
+        writeUnifiedDiff(stdout, original, std::string(mendedText), path, path);
+    } else if (!stamped || !writeMendedBack(path, stamp, mendedText, why)) {
         reportWriteFailure(path, why);
         ++tally.unwritten;
         // The source stays as it was, and so do its problems: they are those of the file as
@@ -120,12 +107,14 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
         resetSrcContext();
         srcContext.fileNumber = fileNumber;
         readSrcBytes(path);
-        left = problemsOfText();
-        printProblems(left);
-        tally.left += static_cast<int>(left.size());
-        tally.filesLeft += left.empty() ? 0 : 1;
+        const std::vector<Problem> problems = problemsOfText();
+        printProblems(problems);
+        tally.left += static_cast<int>(problems.size());
+        tally.filesLeft += problems.empty() ? 0 : 1;
         return;
     }
+    // The text's log is stale: the checks walk the mended text afresh.
+    const std::vector<Problem> left = problemsOfText();
     printProblems(left);
     tally.mended += mendedCount(checked, left);
     ++tally.filesMended;
@@ -156,7 +145,7 @@ void printFixSummary(const FixTally& tally, int files, bool preview)
 
 }  // namespace
 
-bool writeMendedBack(const char* path, const FileStamp& readStamp, const std::string& text,
+bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
                      std::string& why)
 {
     const DestFacts facts = lookAtDestination(path);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "file_calls.h"
 
@@ -13,5 +14,5 @@ int fixFiles(char* const* paths, int count, bool preview, int tabWidth);
 
 // Puts `text` in place of the file at path, through a new file beside it, when the file is
 // still the one whose stamp was taken before it was read; false with why it was not.
-bool writeMendedBack(const char* path, const FileStamp& readStamp, const std::string& text,
+bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
                      std::string& why);

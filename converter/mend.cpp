@@ -95,7 +95,8 @@ const char* headerNameEnd(const char* open, const char* end)
 
 // The '<' of the header name that a directive at '#' names ("#include <a.h>", with
 // include_next and import too), or that __has_include at '_' asks about; else null.
-const char* headerNameAt(const char* at, const char* text, const char* end)
+// `before` is the byte before `at`, NUL at the start.
+const char* headerNameAt(const char* at, char before, const char* end)
 {
     const char* open = nullptr;
     if (*at == '#') {
@@ -105,7 +106,7 @@ const char* headerNameAt(const char* at, const char* text, const char* end)
         for (const std::string_view word : {"include_next", "include", "import"})
             if (open == nullptr)
                 open = headerNameAfter(p, word, end);
-    } else if (at == text || !isWordByte(static_cast<unsigned char>(at[-1]))) {
+    } else if (!isWordByte(static_cast<unsigned char>(before))) {
         for (const std::string_view word : {"__has_include_next", "__has_include"}) {
             const char* p = at;
             if (open != nullptr || static_cast<size_t>(end - p) < word.size() ||
@@ -123,15 +124,14 @@ const char* headerNameAt(const char* at, const char* text, const char* end)
 
 class Mender {
 public:
-    Mender(const BcSpanLog& log, const char* text, const char* begin, const char* end,
-           const char* readable, int tabWidth, char* out)
+    Mender(const BcSpanLog& log, char* text, const char* begin, const char* end,
+           const char* readable, int tabWidth)
         : log_(log),
           text_(text),
-          begin_(begin),
           end_(end),
           readable_(readable),
           tabWidth_(static_cast<size_t>(tabWidth)),
-          out_(out),
+          out_(text),
           pending_(begin)
     {
     }
@@ -146,7 +146,7 @@ public:
                 return;
             p = stop;
             if (*p == '#' || *p == '_') {
-                const char* const open = inComment(p) ? nullptr : headerNameAt(p, text_, end_);
+                const char* const open = inComment(p) ? nullptr : headerNameAt(p, behind(p, 1), end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
                     headerOpen_ = open;
@@ -172,11 +172,13 @@ public:
         return out_;
     }
 
+    bool changed() const { return changed_; }
+
 private:
     // The text from pending_ up to `at` is kept as it is: written out before a mend there.
     void flush(const char* at)
     {
-        std::memcpy(out_, pending_, static_cast<size_t>(at - pending_));
+        std::memmove(out_, pending_, static_cast<size_t>(at - pending_));
         out_ += at - pending_;
         pending_ = at;
     }
@@ -187,6 +189,18 @@ private:
     {
         flush(from);
         pending_ = to;
+        changed_ = true;
+    }
+
+    // The k-th byte (1 to 3) before p in the text as mended so far, NUL before its start: the
+    // bytes from pending_ on are still where they were, those before it went out already.
+    char behind(const char* p, size_t k) const
+    {
+        const auto kept = static_cast<size_t>(p - pending_);
+        if (k <= kept)
+            return p[-static_cast<ptrdiff_t>(k)];
+        const size_t back = k - kept;
+        return static_cast<size_t>(out_ - text_) >= back ? out_[-static_cast<ptrdiff_t>(back)] : '\0';
     }
 
     // Whether p, which only grows from call to call, stands in a comment.
@@ -253,7 +267,7 @@ private:
             mendLineEnd(p, runEnd);
             return runEnd;
         }
-        if (p == begin_ || p[-1] == '\n') {
+        if (behind(p, 1) == '\n' || behind(p, 1) == '\0') {
             const char* blanksEnd = p;
             while (blanksEnd < runEnd && isBlank(*blanksEnd))
                 ++blanksEnd;
@@ -276,8 +290,8 @@ private:
     // Then only the carriage returns right before the line feed go.
     void mendLineEnd(const char* from, const char* to)
     {
-        const bool splices =
-            from > begin_ && (from[-1] == '\\' || (from - begin_ >= 3 && std::string_view(from - 3, 3) == "?" "?/"));
+        const bool splices = behind(from, 1) == '\\' ||
+                             (behind(from, 1) == '/' && behind(from, 2) == '?' && behind(from, 3) == '?');
         if (!splices && from - 1 != singleClose_) {
             replace(from, to);
             return;
@@ -319,7 +333,7 @@ private:
 
     void writeKept(const char* from, const char* to)
     {
-        std::memcpy(out_, from, static_cast<size_t>(to - from));
+        std::memmove(out_, from, static_cast<size_t>(to - from));
         out_ += to - from;
     }
 
@@ -336,11 +350,11 @@ private:
     uint64_t stops_ = 0;
     size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
     const char* text_;
-    const char* begin_;
     const char* end_;
     const char* readable_;  // the end of the buffer, which may be read beyond end_
     size_t tabWidth_;
-    char* out_;            // where the next byte of the mended text goes
+    char* out_;            // where the next byte of the mended text goes, never after pending_
+    bool changed_ = false;
     const char* pending_;  // the first byte kept as it is that has not gone out yet
     const char* headerOpen_ = nullptr;  // the '<' and '>' of the last header name met
     const char* headerEnd_ = nullptr;
@@ -349,11 +363,11 @@ private:
 
 }  // namespace
 
-bool mendText(int tabWidth, std::string& mended, std::string& whyNot)
+bool mendText(int tabWidth, bool& changed, std::string& whyNot)
 {
-    const char* const text = srcContext.buffer;
+    char* const text = srcContext.buffer;
     const size_t size = srcContext.srcSize > 0 ? static_cast<size_t>(srcContext.srcSize) : 0;
-    mended.clear();
+    changed = false;
     if (std::strlen(text) != size) {
         whyNot = "it holds a NUL byte, and the bytes after it would be lost";
         return false;
@@ -372,20 +386,27 @@ bool mendText(int tabWidth, std::string& mended, std::string& whyNot)
         std::memchr(text, kEndOfFileMark, size - 1) == nullptr)
         --end;
 
-    // No mend makes the text longer.
-    mended.resize(size);
-    Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth, mended.data());
-    // Every literal is closed, by then, and ends before the end-of-file mark.
+    // In place: no mend makes the text longer, so the mended text never overtakes the text
+    // still to be read.
+    Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth);
     const char* p = begin;
     for (size_t i = 0; i < log.count; ++i) {
         const BcSpan& span = log.spans[i];
         if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
             continue;
+        // Every literal is closed by now, before the end-of-file mark.
         mender.mendOutside(p, text + span.start);
         mender.keepLiteral(text + span.end, span.kind == LC_SINGLE_QUOTED);
         p = text + span.end + 1;
     }
     mender.mendOutside(p, end);
-    mended.resize(static_cast<size_t>(mender.finish(end) - mended.data()));
+    changed = mender.changed() || begin != text || end != text + size;
+    if (!changed)
+        return true;
+    const auto mended = static_cast<size_t>(mender.finish(end) - text);
+    std::memset(text + mended, 0, size - mended);
+    changeText();
+    srcContext.srcSize = static_cast<int32_t>(mended);
+    bcRewind();
     return true;
 }

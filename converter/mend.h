@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Mends the loaded text, read by the cursor's rules through the log of its constructs, with
-// tab stops every tabWidth columns: true with the mended text in `mended` (the same as the text
-// when there is nothing to mend). False with why in `whyNot` when the text is not read with
-// certainty, or mending it would lose bytes: it is then not to be mended at all.
-bool mendText(int tabWidth, std::string& mended, std::string& whyNot);
+// Mends the loaded text in place, read by the cursor's rules through the log of its
+// constructs, with tab stops every tabWidth columns: true, with `changed` telling whether the
+// mend changed it (the text and srcSize are then the mended ones). False, the text as it was,
+// with why in `whyNot` when the text is not read with certainty, or mending it would lose
+// bytes: it is then not to be mended at all.
+bool mendText(int tabWidth, bool& changed, std::string& whyNot);

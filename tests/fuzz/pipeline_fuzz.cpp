@@ -594,9 +594,13 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::optional<std::string> mendOf(const std::string& text, int tabWidth)
 {
     load(text);
-    std::string mended;
+    bool changed = false;
     std::string whyNot;
-    if (!mendText(tabWidth, mended, whyNot))
+    const bool mendable = mendText(tabWidth, changed, whyNot);
+    const std::string mended(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
+    if (changed != (mended != text) || (!mendable && mended != text))
+        failMend("the mend's word on a change differs from the text", text, mended);
+    if (!mendable)
         return std::nullopt;
     return mended;
 }

@@ -13,10 +13,13 @@ namespace {
 std::string mendOf(const std::string& text, int tabWidth = 8)
 {
     loadText(text);
-    std::string mended;
+    bool changed = false;
     std::string whyNot;
-    const bool mendable = mendText(tabWidth, mended, whyNot);
+    const bool mendable = mendText(tabWidth, changed, whyNot);
+    const std::string mended = bufferText();
     unloadText();
+    if (changed != (mended != text))
+        return "the mend says it changed the text when it did not, or not when it did";
     return mendable ? mended : "not mended: " + whyNot;
 }
 
