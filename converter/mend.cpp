@@ -3,6 +3,7 @@
 // or removes a line feed, so every line keeps its number.
 #include "mend.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -60,7 +61,7 @@ std::string uncertainLiteral(const char* text, const BcSpanLog& log)
             why = " never closes";
         else if (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8")
             why = " opens right after a letter, digit or underscore";
-        else if (std::memchr(text + span.start, '\n', length) != nullptr)
+        else if (std::find(text + span.start, text + span.end, '\n') != text + span.end)
             why = " holds a line feed";
         else if (span.kind == LC_SINGLE_QUOTED && length > 4)
             why = " holds more than two characters";
