@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """quillet --diff against GNU patch: applied to a copy of each source, the diff gives
-exactly the bytes that quillet writes for it.
+exactly the bytes that quillet writes for it; and the same of quillet --fix --diff against
+what quillet --fix writes back.
 
     diff_patch.py --program QUILLET [--generator GEN_SOURCE] SOURCE...
 
@@ -24,6 +25,17 @@ FIXTURES = {
     "open_end_unchanged.cpp": b"// a\nx;\ny;\nz;\nw;\nv;",
     "hunks.cpp": b"".join(b"// %d\n" % n if n % 8 in (0, 7) else b"%d;\n" % n for n in range(1, 60)),
     "blank_tail.cpp": b"{\n\t// a\n\t//\n\tf(\"x\", 'y');\n}\n",
+}
+
+
+# Texts that --fix mends whole: its diff holds every change, and nothing is left to report.
+FIX_FIXTURES = {
+    "crlf.cpp": b"int x;\r\n\r\nint  y; \r\n",
+    "bom.cpp": b"\xef\xbb\xbf    int x;\n",
+    "ctrl_z.cpp": b"int x;\n\x1a",
+    "open_end.cpp": b"int  x;\n\n/*  a  */",
+    "first_and_last.cpp": b"  x;\ny;\nz;\nw;\nv;\nu;\nt;\ns;  \n",
+    "indents.cpp": b"{\n    a;\n        b;\n\t  c;\n}\n",
 }
 
 
@@ -61,6 +73,33 @@ def check(source, program, wrapper):
         return [] if result == written else [f"{name}: the patched copy differs from {destination}"]
 
 
+def check_fix(source, program, wrapper):
+    """The failures for one source: --fix --diff applied by patch against what --fix writes."""
+    with tempfile.TemporaryDirectory(prefix="quillet-fix-diff-") as root:
+        name = os.path.basename(source)
+        shutil.copy(source, os.path.join(root, name))
+        shown = run(wrapper + [program, "--fix", "--diff", name], root)
+        if shown.returncode != 0 or not shown.stdout.startswith(b"--- "):
+            return [f"{name}: --fix --diff exited {shown.returncode}: {shown.stderr!r}"]
+        with open(source, "rb") as f:
+            if f.read() != open(os.path.join(root, name), "rb").read():
+                return [f"{name}: --fix --diff changed the source"]
+        shutil.copy(source, os.path.join(root, "patched.cpp"))
+        # Binary: the lines of the diff keep their carriage returns, as the source does.
+        patched = subprocess.run(["patch", "-s", "--binary", "-o", "out.cpp", "patched.cpp"],
+                                 cwd=root, input=shown.stdout, capture_output=True)
+        if patched.returncode != 0:
+            return [f"{name}: patch refused the diff: {patched.stdout!r} {patched.stderr!r}"]
+        mended = run(wrapper + [program, "--fix", name], root)
+        if mended.returncode != 0:
+            return [f"{name}: --fix exited {mended.returncode}"]
+        with open(os.path.join(root, name), "rb") as f:
+            written = f.read()
+        with open(os.path.join(root, "out.cpp"), "rb") as f:
+            result = f.read()
+        return [] if result == written else [f"{name}: the patched copy differs from the mended file"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -81,6 +120,18 @@ def main():
                 subprocess.run([options.generator, "--bytes", str(size), "--seed", str(seed),
                                 paths[-1]], check=True, capture_output=True)
         failures = [failure for path in paths for failure in check(path, program, wrapper)]
+        fix_paths = []
+        for name, text in FIX_FIXTURES.items():
+            fix_paths.append(os.path.join(sources, "fix_" + name))
+            with open(fix_paths[-1], "wb") as f:
+                f.write(text)
+        if options.generator:
+            for seed, size in ((4, 4000), (5, 60000)):
+                fix_paths.append(os.path.join(sources, f"blank_ended_{seed}.cpp"))
+                subprocess.run([options.generator, "--bytes", str(size), "--seed", str(seed),
+                                "--blank-ends", fix_paths[-1]], check=True, capture_output=True)
+        failures += [failure for path in fix_paths for failure in check_fix(path, program, wrapper)]
+        paths += fix_paths
     for failure in failures:
         print("FAIL " + failure)
     print(f"{len(paths) - len(failures)} of {len(paths)} sources patched exactly")
