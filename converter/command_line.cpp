@@ -207,9 +207,9 @@ void printQuilletHelp()
         "  1  a rule is broken (with --fix: a problem is left); without --check, --diff or\n"
         "     --fix also: a file could not be loaded or written, or standard output could\n"
         "     not be written\n"
-        "  2  with --check, --diff or --fix: a file could not be read (with --fix: or\n"
-        "     written back), no file was given, or standard output could not be written;\n"
-        "     and a usage error\n"
+        "  2  a usage error; with --check, --diff or --fix also: a file could not be read\n"
+        "     (with --fix: or written back), no file was given, or standard output could\n"
+        "     not be written\n"
         "\n"
         "The rules and every message: man quillet\n",
         stdout);
