@@ -30,7 +30,9 @@ void appendNumber(std::string& out, int32_t number)
     out.append(digits, written.ptr);
 }
 
-// PATH:LINE:COLUMN: error: MESSAGE, a line each; written a chunk at a time.
+}  // namespace
+
+// Written a chunk at a time.
 void printProblems(const std::vector<Problem>& problems)
 {
     constexpr size_t kChunk = 1 << 16;
@@ -53,6 +55,8 @@ void printProblems(const std::vector<Problem>& problems)
     std::fwrite(out.data(), 1, out.size(), stdout);
     noteOutputFailure();
 }
+
+namespace {
 
 const char* plural(int count)
 {

@@ -14,6 +14,14 @@ const std::vector<OptionWord> kOptionWords = {
     {"--diff", OptionId::diff, ValueForm::none, "--diff FILE...", kQuilletWord, 0, Platform::any,
      "as --check, and show what the conversion of each file that\n"
      "keeps every rule would change, as a unified diff"},
+    {"--fix", OptionId::fix, ValueForm::none, "--fix FILE...", kQuilletWord, 0, Platform::any,
+     "mend in each file what a machine can mend (blanks, line ends,\n"
+     "a byte order mark, a last Ctrl-Z), then report what is left\n"
+     "as --check does; with --diff, show the mend and write nothing"},
+    {"--tab-width", OptionId::tabWidth, ValueForm::joined, "--tab-width=N", kQuilletWord, kFixMode,
+     Platform::any,
+     "with --fix: the tab stops, every N columns (1 to 16, default 8),\n"
+     "for leading blanks that become tabs"},
     {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
@@ -56,12 +64,25 @@ const OptionWord* rowOf(std::string_view word, unsigned program)
     return nullptr;
 }
 
-// --diff checks too: with both, the diff is shown.
+// --diff checks too: with both, the diff is shown. With --fix, --diff shows the mend.
 RunMode combined(RunMode mode, OptionId word)
 {
+    if (word == OptionId::fix || mode == RunMode::fix)
+        return RunMode::fix;
     if (word == OptionId::diff || mode == RunMode::diff)
         return RunMode::diff;
     return RunMode::check;
+}
+
+// The tab width of --tab-width: 1 to 16 in decimal digits; 0 for any other value.
+int tabWidthOf(std::string_view value)
+{
+    if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != value.npos)
+        return 0;
+    int width = 0;
+    for (const char digit : value)
+        width = width * 10 + (digit - '0');
+    return width <= 16 ? width : 0;
 }
 
 unsigned modeBit(RunMode mode)
@@ -98,9 +119,10 @@ void printRows(unsigned program)
 
 CommandLine readCommandLine(int argc, char** argv, unsigned program)
 {
-    CommandLine line{RunMode::convert, {}, {}, {}};
+    CommandLine line{RunMode::convert, {}, {}, {}, false, kDefaultTabWidth};
     std::vector<const OptionWord*> given;
     bool optionsEnded = false;
+    bool checkGiven = false;
     for (int i = 1; i < argc; ++i) {
         char* const word = argv[i];
         const OptionWord* const row = optionsEnded ? nullptr : rowOf(word, program);
@@ -110,15 +132,20 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
         }
         switch (row->id) {
         case OptionId::help:
-            return {RunMode::help, {}, {}, {}};
+            return {RunMode::help, {}, {}, {}, false, kDefaultTabWidth};
         case OptionId::version:
-            return {RunMode::version, {}, {}, {}};
+            return {RunMode::version, {}, {}, {}, false, kDefaultTabWidth};
         case OptionId::endOfOptions:
             optionsEnded = true;
             break;
         case OptionId::check:
         case OptionId::diff:
+        case OptionId::fix:
+            checkGiven = checkGiven || row->id == OptionId::check;
+            line.preview = line.preview || row->id == OptionId::diff;
             line.mode = combined(line.mode, row->id);
+            break;
+        case OptionId::tabWidth:
             break;
         }
         if (row->form == ValueForm::joined && word[std::strlen(row->word)] == '=')
@@ -133,9 +160,20 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
         }
         given.push_back(row);
     }
+    if (line.usageError.empty() && checkGiven && line.mode == RunMode::fix)
+        line.usageError = "options '--fix' and '--check' do not go together: --fix checks too";
     for (const OptionWord* row : given)
         if (line.usageError.empty() && row->modes != 0 && (row->modes & modeBit(line.mode)) == 0)
             line.usageError = std::string("option '") + row->word + "' does not serve this mode";
+    for (const auto& [id, value] : line.values) {
+        if (id != OptionId::tabWidth || !line.usageError.empty())
+            continue;
+        line.tabWidth = tabWidthOf(value);
+        if (line.tabWidth == 0)
+            line.usageError = std::string("invalid tab width '") + value +
+                              "': --tab-width=N takes N from 1 to 16";
+    }
+    line.preview = line.preview && line.mode == RunMode::fix;
     return line;
 }
 
@@ -155,6 +193,7 @@ void printQuilletHelp()
         "Usage: quillet FILE...\n"
         "  or:  quillet --check FILE...\n"
         "  or:  quillet --diff FILE...\n"
+        "  or:  quillet --fix [--diff] [--tab-width=N] FILE...\n"
         "Hold C sources against fixed rules on characters, blanks and quoted literals, and\n"
         "convert those that keep them: line comments become block comments, and literals\n"
         "in code are wrapped as _T(literal).\n"
@@ -167,11 +206,14 @@ void printQuilletHelp()
     std::fputs(
         "\n"
         "Exit status:\n"
-        "  0  every file was converted (with --check or --diff: every file keeps every rule)\n"
-        "  1  a rule is broken; without --check or --diff also: a file could not be\n"
-        "     loaded or written, or standard output could not be written\n"
-        "  2  with --check or --diff: a file could not be read, no file was given, or\n"
-        "     standard output could not be written\n"
+        "  0  every file was converted (with --check or --diff: every file keeps every rule;\n"
+        "     with --fix: nothing is left to report)\n"
+        "  1  a rule is broken (with --fix: a problem is left); without --check, --diff or\n"
+        "     --fix also: a file could not be loaded or written, or standard output could\n"
+        "     not be written\n"
+        "  2  a usage error; with --check, --diff or --fix also: a file could not be read\n"
+        "     (with --fix: or written back), no file was given, or standard output could\n"
+        "     not be written\n"
         "\n"
         "The rules and every message: man quillet\n",
         stdout);

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-enum class RunMode { convert, check, diff, help, version };
+enum class RunMode { convert, check, diff, fix, help, version };
 
 // What an option word does; the table below gives each its row.
-enum class OptionId { check, diff, endOfOptions, help, version };
+enum class OptionId { check, diff, fix, tabWidth, endOfOptions, help, version };
 
 // How an option word takes its value: none, in the same word after '=' (--name=VALUE), or
 // as the next word (--name VALUE), which may then hold a dot.
@@ -23,6 +23,7 @@ enum ModeBits : unsigned {
     kConvertMode = 1u << static_cast<unsigned>(RunMode::convert),
     kCheckMode = 1u << static_cast<unsigned>(RunMode::check),
     kDiffMode = 1u << static_cast<unsigned>(RunMode::diff),
+    kFixMode = 1u << static_cast<unsigned>(RunMode::fix),
 };
 
 enum class Platform { any, windows };
@@ -46,7 +47,11 @@ struct CommandLine {
     std::string usageError;    // why the line is refused; empty when it is not
     // The values of the option words given with one, in their order.
     std::vector<std::pair<OptionId, const char*>> values;
+    bool preview;  // --fix with --diff: the mend is shown, nothing written
+    int tabWidth;  // of --tab-width, from 1 to 16
 };
+
+inline constexpr int kDefaultTabWidth = 8;
 
 // Reads argv[1..argc-1] for the program (kQuilletWord or kLcmapWord). Only the table's
 // exact words are options, wherever they stand before "--"; "--" ends them. Every other

@@ -38,8 +38,9 @@ struct DestFacts {
 // What the destination is, found without changing it and without blocking on a pipe.
 DestFacts inspectDestination(const char* path);
 
-// The source file opened for reading in text mode; nullptr with errno set when it can't be.
-FILE* openSourceStream(const char* path);
+// The source file opened for reading ("r", or "rb" to mend it); nullptr with errno set when it
+// can't be.
+FILE* openSourceStream(const char* path, const char* mode);
 
 // A path that is not a regular file (a device, a pipe), opened for writing in text mode.
 FILE* openDirectly(const char* path);
@@ -129,3 +130,19 @@ bool identifyFile(const char* path, FileIdentity& identity);
 // Opens the null device for reading on each closed descriptor of standard input, output and
 // error, so that no file of the run takes its number, and writing there still fails.
 void fillClosedStandardDescriptors();
+// What tells a file's version apart: its identity (device and file number), size and time of
+// last change. Two stamps of a file are equal while nothing has changed it or taken its name.
+struct FileStamp {
+    uint64_t device;
+    uint64_t file;
+    uint64_t size;
+    int64_t changedSeconds;
+    int64_t changedNanoseconds;
+    bool readOnly;  // nobody may write it: no write permission bit, or the read-only attribute
+};
+
+// The stamp of the file the path names, links followed; false when it can't be taken.
+bool stampFile(const char* path, FileStamp& stamp);
+
+// Makes the stream write its bytes as they are: no line end is translated.
+void setBinaryStream(FILE* stream);

@@ -291,9 +291,9 @@ DestFacts inspectDestination(const char* path)
     return facts;
 }
 
-FILE* openSourceStream(const char* path)
+FILE* openSourceStream(const char* path, const char* mode)
 {
-    return std::fopen(path, "r");
+    return std::fopen(path, mode);
 }
 
 FILE* openDirectly(const char* path)
@@ -520,3 +520,17 @@ void fillClosedStandardDescriptors()
     }
     errno = 0;
 }
+
+bool stampFile(const char* path, FileStamp& stamp)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    stamp = FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                      static_cast<int64_t>(st.st_mtim.tv_nsec), (st.st_mode & 0222) == 0};
+    return true;
+}
+
+// POSIX streams translate nothing.
+void setBinaryStream(FILE*) {}

@@ -209,9 +209,10 @@ DestFacts inspectDestination(const char* path)
     return facts;
 }
 
-FILE* openSourceStream(const char* path)
+FILE* openSourceStream(const char* path, const char* mode)
 {
-    return _wfopen(widen(path).c_str(), L"r");
+    const std::wstring wideMode(mode, mode + std::strlen(mode));
+    return _wfopen(widen(path).c_str(), wideMode.c_str());
 }
 
 FILE* openDirectly(const char* path)
@@ -435,4 +436,25 @@ void fillClosedStandardDescriptors()
         }
     }
     errno = 0;
+}
+
+bool stampFile(const char* path, FileStamp& stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!identify(path, info))
+        return false;
+    const uint64_t changed =
+        static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    stamp = FileStamp{info.dwVolumeSerialNumber,
+                      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+                      static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+                      static_cast<int64_t>(changed / 10000000), static_cast<int64_t>(changed % 10000000) * 100,
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+    return true;
+}
+
+void setBinaryStream(FILE* stream)
+{
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
 }

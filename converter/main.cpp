@@ -3,6 +3,7 @@
 
 #include "check_mode.h"
 #include "command_line.h"
+#include "fix_mode.h"
 #include "pipeline.h"
 #include "run_files.h"
 #include "run_guards.h"
@@ -47,10 +48,13 @@ int main(int argc, char** argv)
         return 0;
     case RunMode::check:
     case RunMode::diff:
+    case RunMode::fix:
         if (count < 1)
             return reportUsageError("quillet", "no input files are specified.");
         // Output that could not be written is trouble, as a file that could not be read.
         setOutputFailureStatus(2);
+        if (line.mode == RunMode::fix)
+            return fixFiles(paths, count, line.preview, line.tabWidth);
         return checkFiles(paths, count, line.mode == RunMode::diff);
     case RunMode::convert:
         break;

@@ -266,3 +266,25 @@ bool finishReplacement(Replacement& out, bool written)
         errno = keptErrno;
     return done;
 }
+
+bool beginBinaryReplacement(Replacement& out, const char* path, const DestFacts& facts)
+{
+    const int keptErrno = errno;
+    out = Replacement{nullptr, path, {}, false};
+    if (facts.kind != DestKind::regular) {
+        if (facts.kind != DestKind::refused)
+            errno = EINVAL;
+        return false;
+    }
+    if (facts.throughLink && !resolveLink(path, out.target))
+        return false;
+    out.tempPath = tempTemplateFor(out.target);
+    out.stream = openUniqueFile(out.tempPath, facts);
+    if (out.stream == nullptr) {
+        out.tempPath.clear();
+        return false;
+    }
+    setBinaryStream(out.stream);
+    errno = keptErrno;
+    return true;
+}

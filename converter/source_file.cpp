@@ -71,9 +71,7 @@ void refuseSourceUnderOtherName(const DestFacts& facts)
     errno = keptErrno;
 }
 
-}  // namespace
-
-void readSrcFile(const char* path)
+void loadSrcFile(const char* path, const char* openMode)
 {
     srcContext.srcPath = path;
     const size_t pathChars = std::strlen(path);
@@ -83,7 +81,7 @@ void readSrcFile(const char* path)
     setDestPath(path);
 
     // A file given up by the check mode, which goes on with the next, is closed on the way out.
-    const std::unique_ptr<FILE, CloseStream> stream(openSourceStream(path));
+    const std::unique_ptr<FILE, CloseStream> stream(openSourceStream(path, openMode));
     FILE* const file = stream.get();
     // Unbuffered, the file comes into the buffer in one read, not through the stream's own.
     if (file != nullptr)
@@ -100,6 +98,18 @@ void readSrcFile(const char* path)
     // More content than measured: the file grew, or its size wrapped past 32 bits.
     if (std::fread(srcContext.buffer, 1, items, file) != items || std::fgetc(file) != EOF)
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+}
+
+}  // namespace
+
+void readSrcFile(const char* path)
+{
+    loadSrcFile(path, "r");
+}
+
+void readSrcBytes(const char* path)
+{
+    loadSrcFile(path, "rb");
 }
 
 void writeModFile()

@@ -57,6 +57,8 @@ private:
 };
 
 void readSrcFile(const char* path);
+// As readSrcFile, in binary: the file's bytes as they are, on every platform.
+void readSrcBytes(const char* path);
 void writeModFile();
 void resetSrcContext();
 

@@ -184,6 +184,17 @@ fast_tools() {  # fast_tools SIZE: one round of every fast tool on one input
     run "cat/$size" cat "$src"
 }
 
+# fix_blank_ended SIZE: one timed quillet --fix of a fresh copy of the blank-ended file, which
+# mends every line; the copy, made untimed, is settled first like every written file.
+fix_blank_ended() {
+    local copy=fix-${file_of[$1]}
+    rm -f "$copy"
+    cp "${file_of[$1]}" "$copy"
+    sync
+    run "fix/$1" "$bin/quillet" --fix "$copy" 2>/dev/null ||
+        { echo "bench: quillet --fix $copy exited with $?" >&2; exit 1; }
+}
+
 check_blank_ended() {  # check_blank_ended SIZE: one timed quillet --check, which finds problems
     settle
     run "check/$1" "$bin/quillet" --check "${file_of[$1]}" 2>/dev/null ||
@@ -205,6 +216,8 @@ for ((round = 1; round <= runs; ++round)); do
     run check/units "$bin/quillet" --check "${units[@]}"
     check_blank_ended 4mb-blank
     check_blank_ended 16mb-blank
+    fix_blank_ended 4mb-blank
+    fix_blank_ended 16mb-blank
 done
 if [ -n "$baseline" ]; then
     measure baseline/64mb "$baseline" s64.cpp
@@ -241,6 +254,12 @@ if [ -n "$baseline" ]; then
             { echo "bench: note: the baseline's conversions differ from quillet's ($file)" >&2; break; }
     done
 fi
+
+# quillet --fix must have taken exactly the blanks before each line end away.
+for size in 4mb-blank 16mb-blank; do
+    sed 's/[ \t]*$//' "${file_of[$size]}" | cmp -s - "fix-${file_of[$size]}" ||
+        { echo "bench: quillet --fix did not mend ${file_of[$size]} as expected" >&2; exit 1; }
+done
 
 # quillet --check must report each line of the blank-ended files once, in order, all with one
 # message. reported[SIZE] holds the lines so reported and the number of messages seen.
@@ -353,6 +372,12 @@ for size in 4mb-blank 16mb-blank; do
 done
 
 echo
+echo "== fix mode (quillet --fix of a copy of the blank-ended file: every line mended in place)"
+for size in 4mb-blank 16mb-blank; do
+    row fix $size quillet "${size%mb-blank} MB, blank ends ($(calc %.2f "${source_bytes[$size]} / $mib") MB)"
+done
+
+echo
 echo "== targets (value: ratio of the medians, which decides; by best: ratio of the best times)"
 printf '%-50s %9s %9s %10s  %s\n' measure value "by best" target verdict
 target() { printf '%-50s %9s %9s %10s  %s\n' "$@"; }
@@ -402,6 +427,8 @@ for peer in uncrustify clang-format cppcheck; do
     fi
 done
 ratio_row "--check time(16 MB) / time(4 MB), blank ends" check/16mb-blank check/4mb-blank "<=" 4.5
+ratio_row "--fix, 16 MB blank ends / conversion, 16 MB" fix/16mb-blank quillet/16mb "<=" 2
+ratio_row "--fix time(16 MB) / time(4 MB), blank ends" fix/16mb-blank fix/4mb-blank "<=" 4.5
 for size in 4mb-blank 16mb-blank; do
     read -r lines kinds <<<"${reported[$size]}"
     target "quillet --check lines reported, ${size%mb-blank} MB blank ends" "$lines" "-" \

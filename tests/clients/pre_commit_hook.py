@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the project's pre-commit hook with `pre-commit try-repo` on a scratch git
+"""Runs the project's pre-commit hooks with `pre-commit try-repo` on a scratch git
 repository: the commit fails on bad sources, with quillet's diagnostics shown, and passes
-once they are fixed. Offline: the hook is taken from a local repository and runs the
+once they are fixed; the quillet-fix hook mends a commit's sources, fails because it changed
+them, passes once they are added, and fails on what it cannot mend. Offline: the hook is taken from a local repository and runs the
 quillet on PATH (language: system), here the one just built.
 
     pre_commit_hook.py QUILLET HOOKS_FILE
@@ -20,6 +21,8 @@ SAFETY_SECONDS = 60  # a safety net against a hang, never a measure
 BAD = "int  x;\n"
 GOOD = "int x;\n"
 TWO_SPACES = "checkExcessSpaces(): There is two consecutive spaces in the code."
+UNMENDABLE = "c = 'ab';\n"
+TWO_CHARS = "checkSingleQuotes(): there is a single quoted string containing two invalid characters."
 
 # Every extension the hook takes, in the order git lists the files.
 SOURCES = ["a.c", "b.cc", "c.cpp", "d.cxx", "e.h", "f.hh", "g.hpp", "h.hxx", "lib/util.hpp"]
@@ -67,8 +70,8 @@ def write_files(repo, names, text):
         (repo / name).write_text(text)
 
 
-def try_repo(work, hooks, env, status):
-    result = run(["pre-commit", "try-repo", "--color=never", str(hooks), "quillet"], work, env)
+def try_repo(work, hooks, env, status, hook="quillet"):
+    result = run(["pre-commit", "try-repo", "--color=never", str(hooks), hook], work, env)
     if result.returncode != status:
         fail(f"pre-commit try-repo: exit status {result.returncode}, expected {status}\n{result.stdout}")
     return result.stdout
@@ -117,6 +120,33 @@ def main():
         passed = try_repo(work, hooks, env, 0)
         if not re.search(r"^quillet\.+Passed$", passed, re.M) or "error:" in passed:
             fail(f"pre-commit does not show the hook as passed:\n{passed}")
+
+        # quillet-fix: the sources are mended in place, and the hook fails for that.
+        write_files(work, SOURCES, BAD)
+        git(work, env, "add", "-A")
+        mended = try_repo(work, hooks, env, 1, "quillet-fix")
+        if (not re.search(r"^quillet --fix\.+Failed$", mended, re.M) or
+                "- files were modified by this hook" not in mended):
+            fail(f"pre-commit does not show quillet-fix as failed for the files it mended:\n{mended}")
+        for name in SOURCES:
+            if (work / name).read_text() != GOOD:
+                fail(f"quillet-fix left {name} as {(work / name).read_text()!r}")
+        for name in OTHERS:
+            if (work / name).read_text() != BAD:
+                fail(f"quillet-fix changed {name}, which is not a C source")
+        git(work, env, "add", "-A")
+        passed = try_repo(work, hooks, env, 0, "quillet-fix")
+        if not re.search(r"^quillet --fix\.+Passed$", passed, re.M):
+            fail(f"pre-commit does not show quillet-fix as passed once the mend is added:\n{passed}")
+
+        # What a machine cannot mend fails the hook and changes nothing.
+        write_files(work, ["a.c"], UNMENDABLE)
+        git(work, env, "add", "-A")
+        left = try_repo(work, hooks, env, 1, "quillet-fix")
+        if "- files were modified by this hook" in left or f"a.c:1:5: error: {TWO_CHARS}" not in left:
+            fail(f"quillet-fix does not report what it cannot mend:\n{left}")
+        if (work / "a.c").read_text() != UNMENDABLE:
+            fail("quillet-fix changed a file it could not mend")
 
 
 main()

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Replays the transcripts of the README's section "quillet as a check" and compares what
+"""Replays the transcripts of the README's sections "quillet as a check" and "Mending what a
+machine can mend" and compares what
 the commands print with what the README shows, byte for byte.
 
     readme_transcripts.py README QUILLET
@@ -18,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-SECTION = "## quillet as a check"
+SECTIONS = ("## quillet as a check", "## Mending what a machine can mend")
 SAFETY_SECONDS = 30  # a safety net against a hang, never a measure
 
 
@@ -27,10 +28,10 @@ def fail(message):
     sys.exit(1)
 
 
-def section(readme):
-    start = readme.find("\n" + SECTION + "\n")
+def section(readme, title):
+    start = readme.find("\n" + title + "\n")
     if start < 0:
-        fail(f"the README has no section {SECTION!r}")
+        fail(f"the README has no section {title!r}")
     end = readme.find("\n## ", start + 1)
     return readme[start:end if end >= 0 else len(readme)]
 
@@ -54,11 +55,23 @@ def replay(block, work, env):
 def main():
     readme = pathlib.Path(sys.argv[1])
     quillet = pathlib.Path(sys.argv[2]).resolve()
-    blocks = transcripts(section(readme.read_text(encoding="utf-8")))
-    if not blocks:
-        fail(f"the section {SECTION!r} of the README holds no transcript")
+    text = readme.read_text(encoding="utf-8")
     env = dict(os.environ, PATH=str(quillet.parent) + os.pathsep + os.environ.get("PATH", ""),
                LC_ALL="C")
+    differing = 0
+    total = 0
+    for title in SECTIONS:
+        blocks = transcripts(section(text, title))
+        if not blocks:
+            fail(f"the section {title!r} of the README holds no transcript")
+        total += len(blocks)
+        differing += replay_all(blocks, title, readme, env)
+    if differing:
+        fail(f"{differing} of {total} transcripts differ from the README")
+
+
+def replay_all(blocks, title, readme, env):
+    """The number of the section's transcripts whose commands print otherwise."""
     differing = 0
     for number, block in enumerate(blocks, start=1):
         with tempfile.TemporaryDirectory(prefix="quillet-readme-") as work:
@@ -68,9 +81,8 @@ def main():
             differing += 1
             diff = difflib.unified_diff(block.splitlines(True), shown.splitlines(True),
                                         "the README", "the commands")
-            print(f"transcript {number} of {SECTION!r} differs:\n{''.join(diff)}", file=sys.stderr)
-    if differing:
-        fail(f"{differing} of {len(blocks)} transcripts differ from the README")
+            print(f"transcript {number} of {title!r} differs:\n{''.join(diff)}", file=sys.stderr)
+    return differing
 
 
 main()

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """quillet --diff against GNU patch: applied to a copy of each source, the diff gives
-exactly the bytes that quillet writes for it.
+exactly the bytes that quillet writes for it; and the same of quillet --fix --diff against
+what quillet --fix writes back.
 
     diff_patch.py --program QUILLET [--generator GEN_SOURCE] SOURCE...
 
@@ -32,6 +33,17 @@ FIXTURES = {
 # that are C-quoted.
 NAMED = ["my file.cpp", "my dir/a b.cpp", "tab\there.cpp", "line\nfeed.cpp", "back\\slash.cpp",
          'say "hi".cpp']
+
+
+# Texts that --fix mends whole: its diff holds every change, and nothing is left to report.
+FIX_FIXTURES = {
+    "crlf.cpp": b"int x;\r\n\r\nint  y; \r\n",
+    "bom.cpp": b"\xef\xbb\xbf    int x;\n",
+    "ctrl_z.cpp": b"int x;\n\x1a",
+    "open_end.cpp": b"int  x;\n\n/*  a  */",
+    "first_and_last.cpp": b"  x;\ny;\nz;\nw;\nv;\nu;\nt;\ns;  \n",
+    "indents.cpp": b"{\n    a;\n        b;\n\t  c;\n}\n",
+}
 
 
 def run(command, cwd):
@@ -96,6 +108,33 @@ def check_named(name, program, wrapper):
         return [] if result == written else [f"{name!r}: the patched file differs from {destination!r}"]
 
 
+def check_fix(source, program, wrapper):
+    """The failures for one source: --fix --diff applied by patch against what --fix writes."""
+    with tempfile.TemporaryDirectory(prefix="quillet-fix-diff-") as root:
+        name = os.path.basename(source)
+        shutil.copy(source, os.path.join(root, name))
+        shown = run(wrapper + [program, "--fix", "--diff", name], root)
+        if shown.returncode != 0 or not shown.stdout.startswith(b"--- "):
+            return [f"{name}: --fix --diff exited {shown.returncode}: {shown.stderr!r}"]
+        with open(source, "rb") as f:
+            if f.read() != open(os.path.join(root, name), "rb").read():
+                return [f"{name}: --fix --diff changed the source"]
+        shutil.copy(source, os.path.join(root, "patched.cpp"))
+        # Binary: the lines of the diff keep their carriage returns, as the source does.
+        patched = subprocess.run(["patch", "-s", "--binary", "-o", "out.cpp", "patched.cpp"],
+                                 cwd=root, input=shown.stdout, capture_output=True)
+        if patched.returncode != 0:
+            return [f"{name}: patch refused the diff: {patched.stdout!r} {patched.stderr!r}"]
+        mended = run(wrapper + [program, "--fix", name], root)
+        if mended.returncode != 0:
+            return [f"{name}: --fix exited {mended.returncode}"]
+        with open(os.path.join(root, name), "rb") as f:
+            written = f.read()
+        with open(os.path.join(root, "out.cpp"), "rb") as f:
+            result = f.read()
+        return [] if result == written else [f"{name}: the patched copy differs from the mended file"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -117,6 +156,18 @@ def main():
                                 paths[-1]], check=True, capture_output=True)
         failures = [failure for path in paths for failure in check(path, program, wrapper)]
         failures += [failure for name in NAMED for failure in check_named(name, program, wrapper)]
+        fix_paths = []
+        for name, text in FIX_FIXTURES.items():
+            fix_paths.append(os.path.join(sources, "fix_" + name))
+            with open(fix_paths[-1], "wb") as f:
+                f.write(text)
+        if options.generator:
+            for seed, size in ((4, 4000), (5, 60000)):
+                fix_paths.append(os.path.join(sources, f"blank_ended_{seed}.cpp"))
+                subprocess.run([options.generator, "--bytes", str(size), "--seed", str(seed),
+                                "--blank-ends", fix_paths[-1]], check=True, capture_output=True)
+        failures += [failure for path in fix_paths for failure in check_fix(path, program, wrapper)]
+        paths += fix_paths
     for failure in failures:
         print("FAIL " + failure)
     total = len(paths) + len(NAMED)

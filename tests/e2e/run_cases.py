@@ -56,6 +56,7 @@ A case file (TOML) holds one or more [[case]] tables:
     acls = { "a.c" = "user::rw-\\n..." }  # getfacl -c of files written (their whole access ACL)
     wildcards = true                 # "*" in stdout, stderr and the names of files stands for
                                      # any characters (a temporary file's name)
+    binary = ["a.cpp"]               # files written in binary: the text-mode rule leaves them
     [case.windows]                   # optional: what differs on Windows by nature
     stdout = "..."                   # replaces the expectation before the text-mode rule
                                      # (any of status, stdout, stderr, files, modes; files
@@ -386,7 +387,9 @@ def run_case(case, program, wrapper, platform):
     want_files = {name: text_bytes(v) for name, v in expect.get("files", {}).items()}
     if platform == "windows":
         want_out, want_err = windows_text(want_out), windows_text(want_err)
-        want_files = {name: windows_text(v) for name, v in want_files.items()}
+        binary = expect.get("binary", [])
+        want_files = {name: v if name in binary else windows_text(v)
+                      for name, v in want_files.items()}
     new_mode = 0o666 & ~case.get("setup", {}).get("umask", runner_umask())
     wildcards = expect.get("wildcards", False)
 

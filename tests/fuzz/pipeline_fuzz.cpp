@@ -8,6 +8,7 @@
 // Every input is used twice: as it is, and decoded one byte per token from a small
 // vocabulary of C pieces, so that texts which pass the checks are common.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "check_model.h"
 #include "construct_spans.h"
+#include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "src_context.h"
@@ -620,6 +622,235 @@ void runAll(const std::string& text)
 
 }  // namespace
 
+// ---- The mend of --fix: what it changes, and what it must leave ------------------
+
+namespace mend_properties {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+[[noreturn]] void failMend(const char* what, const std::string& src, const std::string& out)
+{
+    std::fprintf(stderr, "mend property broken: %s\nsource (%zu bytes): ", what, src.size());
+    std::fwrite(src.data(), 1, src.size(), stderr);
+    std::fprintf(stderr, "\nmended (%zu bytes): ", out.size());
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fputc('\n', stderr);
+    std::abort();
+}
+
+// The mend of a text, or nullopt when it is not to be mended.
+std::optional<std::string> mendOf(const std::string& text, int tabWidth)
+{
+    load(text);
+    bool changed = false;
+    std::string whyNot;
+    const bool mendable = mendText(tabWidth, changed, whyNot);
+    const std::string mended(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
+    if (changed != (mended != text) || (!mendable && mended != text))
+        failMend("the mend's word on a change differs from the text", text, mended);
+    if (!mendable)
+        return std::nullopt;
+    return mended;
+}
+
+std::vector<BcSpan> spansOfText(const std::string& text)
+{
+    load(text);
+    const BcSpanLog& log = bcConstructSpans();
+    return std::vector<BcSpan>(log.spans, log.spans + log.count);
+}
+
+bool isLiteralKind(int32_t kind)
+{
+    return kind == LC_DOUBLE_QUOTED || kind == LC_SINGLE_QUOTED;
+}
+
+bool isWord(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// A text whose literals are not read with certainty, found from its spans alone.
+bool uncertain(const std::string& text, const std::vector<BcSpan>& spans)
+{
+    if (text.find('\0') != std::string::npos)
+        return true;
+    for (const BcSpan& span : spans) {
+        if (!isLiteralKind(span.kind))
+            continue;
+        if (span.end < 0)
+            return true;
+        auto word = static_cast<size_t>(span.start);
+        while (word > 0 && isWord(text[word - 1]))
+            --word;
+        const std::string prefix = text.substr(word, static_cast<size_t>(span.start) - word);
+        if (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8")
+            return true;
+        const std::string body =
+            text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start + 1));
+        if (body.find('\n') != std::string::npos || (span.kind == LC_SINGLE_QUOTED && body.size() > 4))
+            return true;
+    }
+    return false;
+}
+
+bool isGap(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The text without its marks at the start and the end that the mend takes away.
+std::string withoutMarks(std::string text)
+{
+    while (text.starts_with(kByteOrderMark))
+        text.erase(0, kByteOrderMark.size());
+    if (!text.empty() && text.back() == '\x1a' && text.find('\x1a') == text.size() - 1)
+        text.pop_back();
+    return text;
+}
+
+// Side by side, the two texts hold the same characters once blanks and carriage returns
+// are set aside, and a gap between two of them is empty in both or, unless a line feed
+// follows it, in neither.
+void expectSameCharactersAndGaps(const std::string& src, const std::string& out)
+{
+    const std::string before = withoutMarks(src);
+    size_t i = 0;
+    size_t j = 0;
+    while (true) {
+        const size_t gapBefore = i;
+        const size_t gapAfter = j;
+        while (i < before.size() && isGap(before[i]))
+            ++i;
+        while (j < out.size() && isGap(out[j]))
+            ++j;
+        const bool lineEnd = i == before.size() || before[i] == '\n';
+        if ((i > gapBefore) != (j > gapAfter) && !(i > gapBefore && lineEnd))
+            failMend("a run of blanks vanished or came into being", src, out);
+        if (i == before.size() || j == out.size()) {
+            if (i != before.size() || j != out.size())
+                failMend("the characters besides blanks differ", src, out);
+            return;
+        }
+        if (before[i++] != out[j++])
+            failMend("the characters besides blanks differ", src, out);
+    }
+}
+
+// Literals in the text, by span.
+bool inLiteral(const std::vector<BcSpan>& spans, size_t at)
+{
+    for (const BcSpan& span : spans)
+        if (isLiteralKind(span.kind) && static_cast<size_t>(span.start) <= at &&
+            (span.end < 0 || at <= static_cast<size_t>(span.end)))
+            return true;
+    return false;
+}
+
+// A run of spaces at `at` left on purpose: within <...> on a line that names a header.
+bool inHeaderName(const std::string& text, size_t at)
+{
+    const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    const size_t lineEnd = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(lineStart, lineEnd - lineStart);
+    const size_t column = at - lineStart;
+    const size_t open = line.rfind('<', column);
+    const size_t close = line.find('>', column);
+    return open != std::string::npos && close != std::string::npos &&
+           (line.find("include") < open || line.find("import") < open);
+}
+
+// A blank before a line end at `at` left on purpose: after a backslash, ??/ or a quote.
+bool splicesOrFollowsQuote(const std::string& text, size_t at)
+{
+    while (at > 0 && isGap(text[at - 1]))
+        --at;
+    return at > 0 && (text[at - 1] == '\\' || text[at - 1] == '\'' ||
+                      (at >= 3 && text.compare(at - 3, 3, "?" "?/") == 0));
+}
+
+// No problem of the mended kinds is left but those left on purpose.
+void expectNothingLeftToMend(const std::string& src, const std::string& out)
+{
+    if (out.starts_with(kByteOrderMark))
+        failMend("a byte order mark was left at the start", src, out);
+    if (!out.empty() && out.back() == '\x1a' && out.find('\x1a') == out.size() - 1)
+        failMend("the end-of-file mark was left", src, out);
+    const std::vector<BcSpan> spans = spansOfText(out);
+    for (size_t k = 0; k + 1 < out.size(); ++k) {
+        const char c = out[k];
+        const char next = out[k + 1];
+        if (c == '\r' && next == '\n')
+            failMend("a carriage return was left before a line feed", src, out);
+        const bool twoSpaces = c == ' ' && next == ' ';
+        const bool blankEnd = (c == ' ' || c == '\t') && next == '\n';
+        if ((twoSpaces || blankEnd) && !inLiteral(spans, k)) {
+            if (twoSpaces && !inHeaderName(out, k))
+                failMend("two spaces in a row were left", src, out);
+            if (blankEnd && !splicesOrFollowsQuote(out, k + 1))
+                failMend("a blank before a line end was left", src, out);
+        }
+    }
+}
+
+void checkMend(const std::string& src, int tabWidth)
+{
+    const std::vector<BcSpan> spans = spansOfText(src);
+    const std::optional<std::string> mended = mendOf(src, tabWidth);
+    if (mended.has_value() == uncertain(src, spans))
+        failMend(mended ? "a text whose literals are uncertain was mended"
+                        : "a text whose literals are certain was not mended",
+                 src, mended.value_or("(not mended)"));
+    if (!mended)
+        return;
+    const std::string& out = *mended;
+    if (out.empty())
+        return;
+    const std::vector<BcSpan> after = spansOfText(out);
+    if (after.size() != spans.size())
+        failMend("the mend changed the constructs", src, out);
+    for (size_t k = 0; k < spans.size(); ++k) {
+        if (after[k].kind != spans[k].kind || (after[k].end < 0) != (spans[k].end < 0))
+            failMend("the mend changed the constructs", src, out);
+        if (isLiteralKind(spans[k].kind) &&
+            src.compare(static_cast<size_t>(spans[k].start),
+                        static_cast<size_t>(spans[k].end - spans[k].start + 1), out,
+                        static_cast<size_t>(after[k].start),
+                        static_cast<size_t>(after[k].end - after[k].start + 1)) != 0)
+            failMend("the mend changed a literal", src, out);
+    }
+    expectSameCharactersAndGaps(src, out);
+    expectNothingLeftToMend(src, out);
+    if (mendOf(out, tabWidth) != out)
+        failMend("mending the mended text changed it", src, out);
+}
+
+// One token per byte: the pieces that the mend cares about.
+constexpr std::string_view kMendTokens[] = {
+    " ", "  ", "\t", "\n", "\r", "\r\n", "x", "'a'", "\"a  b\"", "'", "\"", "//", "/*", "*/",
+    "\\", "?" "?/", "#include", "#  include_next", "#import", "<", ">", "__has_include(", ")",
+    "\xEF\xBB\xBF", "\x1a", "R", "1", "u8", "L", ";", std::string_view("\0", 1), "*",
+};
+
+std::string decodeForMend(const uint8_t* data, size_t size)
+{
+    std::string text;
+    for (size_t k = 0; k < size; ++k)
+        text += kMendTokens[data[k] % std::size(kMendTokens)];
+    return text;
+}
+
+void runMend(const uint8_t* data, size_t size)
+{
+    const int tabWidth = size == 0 ? 8 : 1 + data[0] % 16;
+    for (const std::string& text :
+         {std::string(reinterpret_cast<const char*>(data), size), decodeForMend(data, size)})
+        if (!text.empty())
+            checkMend(text, tabWidth);
+}
+
+}  // namespace mend_properties
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setAbortHandler(throwAbortSignal);
@@ -636,6 +867,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     runAll(std::string(reinterpret_cast<const char*>(data), size));
     runAll(decode(data, size));
+    mend_properties::runMend(data, size);
     resetSrcContext();
     return 0;
 }

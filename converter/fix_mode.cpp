@@ -1,0 +1,201 @@
+// quillet --fix.
+#include "fix_mode.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "check_mode.h"
+#include "mend.h"
+#include "pipeline.h"
+#include "problems.h"
+#include "replace_file.h"
+#include "run_guards.h"
+#include "src_context.h"
+#include "unified_diff.h"
+
+namespace {
+
+struct FixTally {
+    int mended;
+    int filesMended;  // files whose text the mend changed
+    int left;
+    int filesLeft;
+    int unreadable;
+    int unwritten;
+};
+
+bool sameStamp(const FileStamp& a, const FileStamp& b)
+{
+    return a.device == b.device && a.file == b.file && a.size == b.size &&
+           a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
+// The problems of the text as it is in the buffer now.
+std::vector<Problem> problemsOfText()
+{
+    runPasses(0, kReportingPasses);
+    return takeProblems();
+}
+
+// The problems of `before` that `after` no longer has. The mend keeps every line where it
+// was, and a rule is reported once on a line, so a problem is its line and its message.
+int mendedCount(const std::vector<Problem>& before, const std::vector<Problem>& after)
+{
+    const auto key = [](const Problem& problem) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(problem.line)) << 32 | problem.message;
+    };
+    std::unordered_set<uint64_t> left;
+    for (const Problem& problem : after)
+        left.insert(key(problem));
+    int mended = 0;
+    for (const Problem& problem : before)
+        mended += left.count(key(problem)) == 0 ? 1 : 0;
+    return mended;
+}
+
+void reportWriteFailure(const char* path, const std::string& why)
+{
+    flushStandardOutput();
+    std::fprintf(stderr, "quillet: %s: can't write the mended text back (%s)\n", path, why.c_str());
+}
+
+void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
+{
+    const int32_t fileNumber = srcContext.fileNumber;
+    FileStamp stamp{};
+    const bool stamped = stampFile(path, stamp);
+    readSrcBytes(path);
+    // The checks change nothing and leave the log of constructs that the mend reads; the
+    // line comment pass, which may report too, rewrites the text, so it comes after the mend.
+    runChecks();
+    const std::string original =
+        preview ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
+                : std::string();
+    bool changed = false;
+    std::string whyNot;
+    const bool mendable = mendText(tabWidth, changed, whyNot);
+    if (!changed) {
+        runPasses(kCheckPasses, kReportingPasses);
+        const std::vector<Problem> problems = takeProblems();
+        if (!mendable && !problems.empty()) {
+            flushStandardOutput();
+            std::printf("%s:1:1: note: not mended: %s\n", path, whyNot.c_str());
+        }
+        printProblems(problems);
+        tally.left += static_cast<int>(problems.size());
+        tally.filesLeft += problems.empty() ? 0 : 1;
+        return;
+    }
+    // The mend changes blanks only, so no problem of the line comment pass goes with it
+    // (a mend may join comment lines into one group, never part them): the checks' problems
+    // are all that it can have mended.
+    const std::vector<Problem> checked = takeProblems();
+    const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
+    std::string why = stamped ? std::string() : std::string(std::strerror(errno));
+    if (preview) {
+        writeUnifiedDiff(stdout, original, std::string(mendedText), path, path);
+    } else if (!stamped || !writeMendedBack(path, stamp, mendedText, why)) {
+        reportWriteFailure(path, why);
+        ++tally.unwritten;
+        // The source stays as it was, and so do its problems: they are those of the file as
+        // it is now, read again (it may have changed, which is why it was left).
+        resetSrcContext();
+        srcContext.fileNumber = fileNumber;
+        readSrcBytes(path);
+        const std::vector<Problem> problems = problemsOfText();
+        printProblems(problems);
+        tally.left += static_cast<int>(problems.size());
+        tally.filesLeft += problems.empty() ? 0 : 1;
+        return;
+    }
+    // The text's log is stale: the checks walk the mended text afresh.
+    const std::vector<Problem> left = problemsOfText();
+    printProblems(left);
+    tally.mended += mendedCount(checked, left);
+    ++tally.filesMended;
+    tally.left += static_cast<int>(left.size());
+    tally.filesLeft += left.empty() ? 0 : 1;
+}
+
+const char* plural(int count)
+{
+    return count == 1 ? "" : "s";
+}
+
+void printFixSummary(const FixTally& tally, int files, bool preview)
+{
+    flushStandardOutput();
+    std::fprintf(stderr, "quillet: %s %d problem%s in %d of %d file%s; %d problem%s left in %d of %d file%s",
+                 preview ? "would mend" : "mended", tally.mended, plural(tally.mended),
+                 tally.filesMended, files, plural(files), tally.left, plural(tally.left),
+                 tally.filesLeft, files, plural(files));
+    if (tally.unreadable != 0)
+        std::fprintf(stderr, "; %d of %d file%s could not be read", tally.unreadable, files,
+                     plural(files));
+    if (tally.unwritten != 0)
+        std::fprintf(stderr, "; %d of %d file%s could not be written back", tally.unwritten, files,
+                     plural(files));
+    std::fprintf(stderr, "\n");
+}
+
+}  // namespace
+
+bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
+                     std::string& why)
+{
+    const DestFacts facts = lookAtDestination(path);
+    if (readStamp.readOnly) {
+        why = "the file is read-only";
+        return false;
+    }
+    if (facts.kind == DestKind::special) {
+        why = "it is not a regular file that can be written";
+        return false;
+    }
+    Replacement out;
+    if (!beginBinaryReplacement(out, path, facts)) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // Unbuffered, the text goes out in one write.
+    std::setvbuf(out.stream, nullptr, _IONBF, 0);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out.stream) == text.size() &&
+                         std::fflush(out.stream) == 0;
+    // As late as can be: whatever changed the file since it was read must not be lost.
+    FileStamp now{};
+    if (written && (!stampFile(path, now) || !sameStamp(now, readStamp))) {
+        finishReplacement(out, false);
+        why = "the file changed after it was read; it is left as it is";
+        return false;
+    }
+    if (!finishReplacement(out, written)) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int fixFiles(char* const* paths, int count, bool preview, int tabWidth)
+{
+    FixTally tally{0, 0, 0, 0, 0, 0};
+    startCollecting();
+    for (int i = 0; i < count; ++i) {
+        srcContext.fileNumber = i + 1;
+        errno = 0;
+        try {
+            fixFile(paths[i], preview, tabWidth, tally);
+        } catch (const FileAbandoned&) {
+            takeProblems();
+            ++tally.unreadable;
+        }
+        resetSrcContext();
+    }
+    stopCollecting();
+    printFixSummary(tally, count, preview);
+    return tally.unreadable != 0 || tally.unwritten != 0 ? 2 : tally.left != 0 ? 1 : 0;
+}

@@ -1,0 +1,18 @@
+// quillet --fix: each file mended in place where a machine can mend it, and what is left
+// reported as --check reports it; with --diff, the mend shown and nothing written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "file_calls.h"
+
+// Mends the `count` paths in turn, with tab stops every tabWidth columns. Returns the exit
+// status: 0 when no problem is left, 1 when one is, 2 when a file could not be read or
+// written back.
+int fixFiles(char* const* paths, int count, bool preview, int tabWidth);
+
+// Puts `text` in place of the file at path, through a new file beside it, when the file is
+// still the one whose stamp was taken before it was read; false with why it was not.
+bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
+                     std::string& why);

@@ -1,0 +1,413 @@
+// The mends of a loaded text. The log of constructs says where literals stand, which are
+// copied as they are; everything else (code and comments) has its blanks mended. No mend adds
+// or removes a line feed, so every line keeps its number.
+#include "mend.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "block_reader.h"
+#include "construct_spans.h"
+#include "src_context.h"
+
+namespace {
+
+constexpr unsigned char kEndOfFileMark = 26;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isWordByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isBlankOrReturn(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// "line L, column C" of an offset of the text.
+std::string placeOf(const char* text, int32_t offset)
+{
+    int32_t lineStart = offset;
+    while (lineStart > 0 && text[lineStart - 1] != '\n')
+        --lineStart;
+    return "line " + std::to_string(lineOfPlace(text + offset)) + ", column " +
+           std::to_string(offset - lineStart + 1);
+}
+
+// Why the literals of the text are not read with certainty: quillet reads them by its own
+// rules, which a raw string, a digit separator or an apostrophe in a directive defeat, and
+// then takes the blanks of a real literal for code. Empty when they are.
+std::string uncertainLiteral(const char* text, const BcSpanLog& log)
+{
+    for (size_t i = 0; i < log.count; ++i) {
+        const BcSpan& span = log.spans[i];
+        if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
+            continue;
+        const char* why = nullptr;
+        int32_t word = span.start;
+        while (word > 0 && isWordByte(static_cast<unsigned char>(text[word - 1])))
+            --word;
+        const std::string_view prefix(text + word, static_cast<size_t>(span.start - word));
+        const auto length = static_cast<size_t>(span.end - span.start + 1);
+        if (span.end < 0)
+            why = " never closes";
+        else if (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8")
+            why = " opens right after a letter, digit or underscore";
+        else if (std::find(text + span.start, text + span.end, '\n') != text + span.end)
+            why = " holds a line feed";
+        else if (span.kind == LC_SINGLE_QUOTED && length > 4)
+            why = " holds more than two characters";
+        if (why != nullptr)
+            return (span.kind == LC_SINGLE_QUOTED ? "the single-quoted literal at " : "the literal at ") +
+                   placeOf(text, span.start) + why;
+    }
+    return {};
+}
+
+// After "word" at p, blanks aside, the '<' of a header name; else null.
+const char* headerNameAfter(const char* p, std::string_view word, const char* end)
+{
+    if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
+        return nullptr;
+    p += word.size();
+    if (p < end && isWordByte(static_cast<unsigned char>(*p)))
+        return nullptr;
+    while (p < end && isBlank(*p))
+        ++p;
+    return p < end && *p == '<' ? p : nullptr;
+}
+
+// The '>' that closes a header name opened at `open`, on its line; else null.
+const char* headerNameEnd(const char* open, const char* end)
+{
+    for (const char* p = open + 1; p < end && *p != '\n'; ++p)
+        if (*p == '>')
+            return p;
+    return nullptr;
+}
+
+// The '<' of the header name that a directive at '#' names ("#include <a.h>", with
+// include_next and import too), or that __has_include at '_' asks about; else null.
+// `before` is the byte before `at`, NUL at the start.
+const char* headerNameAt(const char* at, char before, const char* end)
+{
+    const char* open = nullptr;
+    if (*at == '#') {
+        const char* p = at + 1;
+        while (p < end && isBlank(*p))
+            ++p;
+        for (const std::string_view word : {"include_next", "include", "import"})
+            if (open == nullptr)
+                open = headerNameAfter(p, word, end);
+    } else if (!isWordByte(static_cast<unsigned char>(before))) {
+        for (const std::string_view word : {"__has_include_next", "__has_include"}) {
+            const char* p = at;
+            if (open != nullptr || static_cast<size_t>(end - p) < word.size() ||
+                std::string_view(p, word.size()) != word)
+                continue;
+            p += word.size();
+            while (p < end && isBlank(*p))
+                ++p;
+            if (p < end && *p == '(')
+                open = headerNameAfter(p, "(", end);
+        }
+    }
+    return open;
+}
+
+class Mender {
+public:
+    Mender(const BcSpanLog& log, char* text, const char* begin, const char* end,
+           const char* readable, int tabWidth)
+        : log_(log),
+          text_(text),
+          end_(end),
+          readable_(readable),
+          tabWidth_(static_cast<size_t>(tabWidth)),
+          out_(text),
+          pending_(begin)
+    {
+    }
+
+    // Mends the code and comments from..to (exclusive), which hold no literal.
+    void mendOutside(const char* from, const char* to)
+    {
+        const char* p = from;
+        while (p < to) {
+            const char* const stop = nextStop(p, to);
+            if (stop == to)
+                return;
+            p = stop;
+            if (*p == '#' || *p == '_') {
+                const char* const open = inComment(p) ? nullptr : headerNameAt(p, behind(p, 1), end_);
+                const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
+                if (close != nullptr) {
+                    headerOpen_ = open;
+                    headerEnd_ = close;
+                }
+                ++p;
+                continue;
+            }
+            p = mendBlanks(p, to);
+        }
+    }
+
+    // A literal, closed at `last`: kept as it is.
+    void keepLiteral(const char* last, bool singleQuoted)
+    {
+        singleClose_ = singleQuoted ? last : nullptr;
+    }
+
+    // Writes out what is kept up to `end`; the end of the mended text.
+    const char* finish(const char* end)
+    {
+        flush(end);
+        return out_;
+    }
+
+    bool changed() const { return changed_; }
+
+private:
+    // The text from pending_ up to `at` is kept as it is: written out before a mend there.
+    void flush(const char* at)
+    {
+        std::memmove(out_, pending_, static_cast<size_t>(at - pending_));
+        out_ += at - pending_;
+        pending_ = at;
+    }
+
+    // The text from..to is mended: what is kept before it goes out, and the mend's own
+    // bytes are written next; the text is kept again from `to`.
+    void replace(const char* from, const char* to)
+    {
+        flush(from);
+        pending_ = to;
+        changed_ = true;
+    }
+
+    // The k-th byte (1 to 3) before p in the text as mended so far, NUL before its start: the
+    // bytes from pending_ on are still where they were, those before it went out already.
+    char behind(const char* p, size_t k) const
+    {
+        const auto kept = static_cast<size_t>(p - pending_);
+        if (k <= kept)
+            return p[-static_cast<ptrdiff_t>(k)];
+        const size_t back = k - kept;
+        return static_cast<size_t>(out_ - text_) >= back ? out_[-static_cast<ptrdiff_t>(back)] : '\0';
+    }
+
+    // Whether p, which only grows from call to call, stands in a comment.
+    bool inComment(const char* p)
+    {
+        const auto offset = static_cast<int32_t>(p - text_);
+        while (nextSpan_ < log_.count && log_.spans[nextSpan_].end >= 0 &&
+               log_.spans[nextSpan_].end < offset)
+            ++nextSpan_;
+        if (nextSpan_ == log_.count)
+            return false;
+        const BcSpan& span = log_.spans[nextSpan_];
+        return span.start <= offset && (span.kind == LC_LINE_COMMENT || span.kind == LC_BLOCK_COMMENT);
+    }
+
+    // The first byte from p on, before `to`, that may begin a mend or a header name: a blank
+    // or carriage return that another one or a line feed follows (a single one elsewhere is
+    // never mended), a '#', or the first of two underscores; else `to`.
+    const char* nextStop(const char* p, const char* to)
+    {
+        while (p < to) {
+            const auto offset = static_cast<size_t>(p - text_);
+            const size_t start = offset & ~(kBlockChars - 1);
+            if (start != stopsStart_) {
+                stops_ = stopsOfBlock(start);
+                stopsStart_ = start;
+            }
+            const uint64_t stops = stops_ & ~firstChars(offset - start);
+            if (stops != 0) {
+                const char* const stop = text_ + start + __builtin_ctzll(stops);
+                return stop < to ? stop : to;
+            }
+            p = text_ + start + kBlockChars;
+        }
+        return to;
+    }
+
+    // The stops of the block of the text at `start`, read in place while the buffer holds it.
+    uint64_t stopsOfBlock(size_t start) const
+    {
+        const auto readable = static_cast<size_t>(readable_ - text_);
+        const auto block = readBlockAt<false, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
+                                       byteIs('#'), byteIs('_')>(text_, start, readable);
+        const uint64_t gap =
+            block.of<byteIs(' ')>() | block.of<byteIs('\t')>() | block.of<byteIs('\r')>();
+        const uint64_t underscore = block.of<byteIs('_')>();
+        uint64_t followed = (gap | block.of<byteIs('\n')>()) >> 1;
+        uint64_t doubled = underscore >> 1;
+        if (start + kBlockChars < readable) {
+            const char next = text_[start + kBlockChars];
+            followed |= uint64_t{isBlankOrReturn(next) || next == '\n'} << 63;
+            doubled |= uint64_t{next == '_'} << 63;
+        }
+        return (gap & followed) | block.of<byteIs('#')>() | (underscore & doubled);
+    }
+
+    // The blanks and carriage returns from p, which is one of them; where they end.
+    const char* mendBlanks(const char* p, const char* to)
+    {
+        const char* runEnd = p;
+        while (runEnd < to && isBlankOrReturn(*runEnd))
+            ++runEnd;
+        if (runEnd < end_ && *runEnd == '\n') {
+            mendLineEnd(p, runEnd);
+            return runEnd;
+        }
+        if (behind(p, 1) == '\n' || behind(p, 1) == '\0') {
+            const char* blanksEnd = p;
+            while (blanksEnd < runEnd && isBlank(*blanksEnd))
+                ++blanksEnd;
+            if (holdsTwoSpaces(p, blanksEnd)) {
+                replace(p, blanksEnd);
+                writeIndentation(p, blanksEnd);
+                p = blanksEnd;
+            }
+        }
+        if (holdsTwoSpaces(p, runEnd) && !inHeaderName(p)) {
+            replace(p, runEnd);
+            squeezeSpaces(p, runEnd);
+        }
+        return runEnd;
+    }
+
+    // Blanks and carriage returns from..to right before a line feed: all go, unless what
+    // stands before them would then change the line end's meaning (a backslash or "??/"
+    // would splice the next line on; a line feed may not follow a single-quoted literal).
+    // Then only the carriage returns right before the line feed go.
+    void mendLineEnd(const char* from, const char* to)
+    {
+        const bool splices = behind(from, 1) == '\\' ||
+                             (behind(from, 1) == '/' && behind(from, 2) == '?' && behind(from, 3) == '?');
+        if (!splices && from - 1 != singleClose_) {
+            replace(from, to);
+            return;
+        }
+        const char* keep = to;
+        while (keep > from && keep[-1] == '\r')
+            --keep;
+        if (keep == to && !holdsTwoSpaces(from, to))
+            return;
+        replace(from, to);
+        if (inHeaderName(from))
+            writeKept(from, keep);
+        else
+            squeezeSpaces(from, keep);
+    }
+
+    static bool holdsTwoSpaces(const char* from, const char* to)
+    {
+        for (const char* p = from; p + 1 < to; ++p)
+            if (p[0] == ' ' && p[1] == ' ')
+                return true;
+        return false;
+    }
+
+    // Leading blanks as tabs to the last stop they reach, then a space for what is left over.
+    void writeIndentation(const char* from, const char* to)
+    {
+        size_t width = 0;
+        for (const char* p = from; p < to; ++p)
+            width = *p == '\t' ? (width / tabWidth_ + 1) * tabWidth_ : width + 1;
+        std::memset(out_, '\t', width / tabWidth_);
+        out_ += width / tabWidth_;
+        if (width % tabWidth_ != 0)
+            *out_++ = ' ';
+    }
+
+    // A header name names a file: its blanks are kept.
+    bool inHeaderName(const char* p) const { return p > headerOpen_ && p < headerEnd_; }
+
+    void writeKept(const char* from, const char* to)
+    {
+        std::memmove(out_, from, static_cast<size_t>(to - from));
+        out_ += to - from;
+    }
+
+    // Every run of spaces from..to as one space.
+    void squeezeSpaces(const char* from, const char* to)
+    {
+        for (const char* p = from; p < to; ++p)
+            if (*p != ' ' || p == from || p[-1] != ' ')
+                *out_++ = *p;
+    }
+
+    const BcSpanLog& log_;
+    size_t stopsStart_ = SIZE_MAX;  // the offset of the block whose stops are at hand
+    uint64_t stops_ = 0;
+    size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
+    const char* text_;
+    const char* end_;
+    const char* readable_;  // the end of the buffer, which may be read beyond end_
+    size_t tabWidth_;
+    char* out_;            // where the next byte of the mended text goes, never after pending_
+    bool changed_ = false;
+    const char* pending_;  // the first byte kept as it is that has not gone out yet
+    const char* headerOpen_ = nullptr;  // the '<' and '>' of the last header name met
+    const char* headerEnd_ = nullptr;
+    const char* singleClose_ = nullptr; // the closing quote of a single-quoted literal just copied
+};
+
+}  // namespace
+
+bool mendText(int tabWidth, bool& changed, std::string& whyNot)
+{
+    char* const text = srcContext.buffer;
+    const size_t size = srcContext.srcSize > 0 ? static_cast<size_t>(srcContext.srcSize) : 0;
+    changed = false;
+    if (std::strlen(text) != size) {
+        whyNot = "it holds a NUL byte, and the bytes after it would be lost";
+        return false;
+    }
+    const BcSpanLog& log = bcConstructSpans();
+    whyNot = uncertainLiteral(text, log);
+    if (!whyNot.empty())
+        return false;
+
+    const char* begin = text;
+    while (std::string_view(begin, static_cast<size_t>(text + size - begin)).starts_with(kByteOrderMark))
+        begin += kByteOrderMark.size();
+    const char* end = text + size;
+    // The end-of-file mark of old editors, when it is the only one and the last byte.
+    if (end > begin && static_cast<unsigned char>(end[-1]) == kEndOfFileMark &&
+        std::memchr(text, kEndOfFileMark, size - 1) == nullptr)
+        --end;
+
+    // In place: no mend makes the text longer, so the mended text never overtakes the text
+    // still to be read.
+    Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth);
+    const char* p = begin;
+    for (size_t i = 0; i < log.count; ++i) {
+        const BcSpan& span = log.spans[i];
+        if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
+            continue;
+        // Every literal is closed by now, before the end-of-file mark.
+        mender.mendOutside(p, text + span.start);
+        mender.keepLiteral(text + span.end, span.kind == LC_SINGLE_QUOTED);
+        p = text + span.end + 1;
+    }
+    mender.mendOutside(p, end);
+    changed = mender.changed() || begin != text || end != text + size;
+    if (!changed)
+        return true;
+    const auto mended = static_cast<size_t>(mender.finish(end) - text);
+    std::memset(text + mended, 0, size - mended);
+    changeText();
+    srcContext.srcSize = static_cast<int32_t>(mended);
+    bcRewind();
+    return true;
+}
