@@ -243,7 +243,7 @@ private:
     uint64_t stopsOfBlock(size_t start) const
     {
         const auto readable = static_cast<size_t>(readable_ - text_);
-        const auto block = readBlockAt<false, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
+        const auto block = readBlockAt<BaseChars, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
                                        byteIs('#'), byteIs('_')>(text_, start, readable);
         const uint64_t gap =
             block.of<byteIs(' ')>() | block.of<byteIs('\t')>() | block.of<byteIs('\r')>();

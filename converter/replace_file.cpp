@@ -269,22 +269,13 @@ bool finishReplacement(Replacement& out, bool written)
 
 bool beginBinaryReplacement(Replacement& out, const char* path, const DestFacts& facts)
 {
-    const int keptErrno = errno;
-    out = Replacement{nullptr, path, {}, false};
     if (facts.kind != DestKind::regular) {
         if (facts.kind != DestKind::refused)
             errno = EINVAL;
         return false;
     }
-    if (facts.throughLink && !resolveLink(path, out.target))
+    if (!beginReplacement(out, path, facts, "quillet"))
         return false;
-    out.tempPath = tempTemplateFor(out.target);
-    out.stream = openUniqueFile(out.tempPath, facts);
-    if (out.stream == nullptr) {
-        out.tempPath.clear();
-        return false;
-    }
     setBinaryStream(out.stream);
-    errno = keptErrno;
     return true;
 }

@@ -40,8 +40,7 @@ bool beginReplacement(Replacement& out, const char* path, const DestFacts& facts
 // put back.
 bool finishReplacement(Replacement& out, bool written);
 
-// As beginReplacement, for bytes that go out as they are, in a binary stream, and only through
-// a new file beside the old one: false, with errno set, for a path that is not a regular file
-// the process may write, or beside which no new file can be made. The path is never written
-// directly, so a failure at any point leaves the old file as it was.
+// As beginReplacement, for bytes that go out as they are, in a binary stream, and only for a
+// regular file that the process may write (false, with errno set, for any other path): the
+// file is never written directly, so a failure at any point leaves it as it was.
 bool beginBinaryReplacement(Replacement& out, const char* path, const DestFacts& facts);

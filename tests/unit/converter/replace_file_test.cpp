@@ -221,7 +221,7 @@ TEST(Replacement, ANameOutsideASCIIIsReadAndReplaced)
     const std::filesystem::path native =
         std::filesystem::path(dir) / std::filesystem::path(std::u8string(name.begin(), name.end()));
     std::ofstream(native, std::ios::binary) << "old\n";
-    FILE* source = openSourceStream((dir + name).c_str());
+    FILE* source = openSourceStream((dir + name).c_str(), "r");
     ASSERT_NE(source, nullptr);
     char got[8] = {};
     EXPECT_EQ(std::fread(got, 1, sizeof got, source), 4U);
