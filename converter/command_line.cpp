@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "rules.h"
+
 const std::vector<OptionWord> kOptionWords = {
     {"--check", OptionId::check, ValueForm::none, "--check FILE...", kQuilletWord, 0, Platform::any,
      "report every broken rule of every file, one per line, as\n"
@@ -12,6 +14,29 @@ const std::vector<OptionWord> kOptionWords = {
     {"--diff", OptionId::diff, ValueForm::none, "--diff FILE...", kQuilletWord, 0, Platform::any,
      "as --check, and show what the conversion of each file that\n"
      "keeps every rule would change, as a unified diff"},
+    {"--output-format", OptionId::outputFormat, ValueForm::joined, "--output-format=NAME",
+     kQuilletWord, kCheckMode | kDiffMode, Platform::any,
+     "the report's form: gcc (the default), full (with the source\n"
+     "line and a caret), json, json-lines, sarif, github (workflow\n"
+     "commands) or msvc (FILE(LINE,COLUMN): error CODE: MESSAGE);\n"
+     "json, json-lines and sarif do not go with --diff"},
+    {"--color", OptionId::color, ValueForm::joined, "--color=WHEN", kQuilletWord,
+     kCheckMode | kDiffMode, Platform::any,
+     "colour the gcc and full reports: auto (the default: when\n"
+     "standard output is a terminal), always or never"},
+    {"--statistics", OptionId::statistics, ValueForm::none, "--statistics", kQuilletWord,
+     kCheckMode | kDiffMode, Platform::any,
+     "at the end, one line per rule broken on standard error,\n"
+     "COUNT CODE NAME, the most frequent first"},
+    {"--stdin-filename", OptionId::stdinFilename, ValueForm::nextWord, "--stdin-filename PATH",
+     kQuilletWord, kCheckMode | kDiffMode, Platform::any,
+     "the name of the text read from standard input (the path -),\n"
+     "judged as a file of that name; --diff - needs it"},
+    {"--exclude", OptionId::exclude, ValueForm::nextWord, "--exclude PATTERN", kQuilletWord,
+     kCheckMode | kDiffMode, Platform::any,
+     "leave out what a directory holds whose path (or, for a\n"
+     "pattern without /, whose name) matches the shell pattern;\n"
+     "may be given more than once"},
     {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
@@ -96,7 +121,7 @@ void printRows(unsigned program)
 
 CommandLine readCommandLine(int argc, char** argv, unsigned program)
 {
-    CommandLine line{RunMode::convert, {}, {}, {}};
+    CommandLine line{RunMode::convert, {}, {}, {}, {}};
     std::vector<const OptionWord*> given;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -108,9 +133,9 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
         }
         switch (row->id) {
         case OptionId::help:
-            return {RunMode::help, {}, {}, {}};
+            return {RunMode::help, {}, {}, {}, {}};
         case OptionId::version:
-            return {RunMode::version, {}, {}, {}};
+            return {RunMode::version, {}, {}, {}, {}};
         case OptionId::endOfOptions:
             optionsEnded = true;
             break;
@@ -118,11 +143,19 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
         case OptionId::diff:
             line.mode = combined(line.mode, row->id);
             break;
+        case OptionId::outputFormat:
+        case OptionId::color:
+        case OptionId::statistics:
+        case OptionId::stdinFilename:
+        case OptionId::exclude:
+            break;
         }
         if (row->form == ValueForm::joined && word[std::strlen(row->word)] == '=')
             line.values.emplace_back(row->id, word + std::strlen(row->word) + 1);
         else if (row->form == ValueForm::joined && line.usageError.empty())
             line.usageError = std::string("option '") + row->word + "' needs a value: " + row->label;
+        if (row->form == ValueForm::none)
+            line.flags.push_back(row->id);
         if (row->form == ValueForm::nextWord) {
             if (++i < argc)
                 line.values.emplace_back(row->id, argv[i]);
@@ -162,6 +195,9 @@ void printQuilletHelp()
     printRows(kQuilletWord);
     std::fputs(
         "\n"
+        "With --check or --diff, a directory stands for the C and C++ sources below\n"
+        "it, and the path - for standard input.\n"
+        "\n"
         "Exit status:\n"
         "  0  every file was converted (with --check or --diff: every file keeps every rule)\n"
         "  1  a rule is broken; without --check or --diff also: a file could not be\n"
@@ -169,8 +205,17 @@ void printQuilletHelp()
         "  2  with --check or --diff: a file could not be read, no file was given, or\n"
         "     standard output could not be written\n"
         "\n"
-        "The rules and every message: man quillet\n",
+        "Rules, as CODE NAME:\n",
         stdout);
+    const size_t half = (kRules.size() + 1) / 2;
+    for (size_t i = 0; i < half; ++i) {
+        if (i + half < kRules.size())
+            std::printf("  %s %-30s %s %s\n", kRules[i].code, kRules[i].name,
+                        kRules[i + half].code, kRules[i + half].name);
+        else
+            std::printf("  %s %s\n", kRules[i].code, kRules[i].name);
+    }
+    std::fputs("\nThe rules and every message: man quillet\n", stdout);
 }
 
 void printLcmapHelp()

@@ -1,9 +1,11 @@
 // The few calls on files that differ by platform, one small function each.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 enum class DestKind {
     absent,   // no file and no link by that name
@@ -52,6 +54,17 @@ bool isSameFile(const char* a, const char* b);
 
 // True when the two paths are spelt alike, as the platform compares names.
 bool isSamePathName(const char* a, const char* b);
+
+// What a text-mode read makes of a file's bytes: how many it gives, and whether it dropped
+// the carriage return of a CR LF (or else stopped at a Ctrl-Z).
+struct TextModeView {
+    size_t length;
+    bool crlf;
+};
+TextModeView textModeView(std::string_view bytes);
+
+// Standard input is read byte for byte.
+void setStandardInputBinary();
 
 // A write past the file size limit fails with EFBIG instead of ending the process.
 void ignoreFileSizeSignal();

@@ -145,3 +145,12 @@ void ignoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+TextModeView textModeView(std::string_view bytes)
+{
+    return {bytes.size(), false};
+}
+
+void setStandardInputBinary()
+{
+}

@@ -1,5 +1,6 @@
 // quillet: checks C sources and converts them, one after another.
 #include <cstdio>
+#include <string>
 
 #include "check_mode.h"
 #include "command_line.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
         printVersion("quillet");
         return 0;
     case RunMode::check:
-    case RunMode::diff:
+    case RunMode::diff: {
+        std::string why;
         if (count < 1) {
             std::fprintf(stderr, "quillet: no input files are specified.\n"
                                  "Try 'quillet --help' for more information.\n");
@@ -51,7 +53,10 @@ int main(int argc, char** argv)
         }
         // Output that could not be written is trouble, as a file that could not be read.
         setOutputFailureStatus(2);
-        return checkFiles(paths, count, line.mode == RunMode::diff);
+        if (CheckOptions options; readCheckOptions(line, options, why))
+            return checkFiles(paths, count, options);
+        return reportUsageError("quillet", why);
+    }
     case RunMode::convert:
         break;
     }

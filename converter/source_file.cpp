@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file_calls.h"
+#include "problems.h"
 #include "replace_file.h"
 #include "src_context.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // The doubled size must fit the record's 32-bit signed capacity.
 constexpr long kMaxSrcSize = INT32_MAX / 2;
+
+constexpr const char* kTooLargeCause = "the file is larger than the conversion's buffer can hold";
 
 void setDestPath(const char* path)
 {
@@ -41,6 +44,7 @@ int32_t measureSrcFile(FILE* file)
     if (size < 0)
         abortApp("readSrcFile(): can't calculate the size of the source file.");
     if (size > kMaxSrcSize) {
+        setContentCause(kTooLargeCause);
         const std::string bytes = std::to_string(size);
         abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
                  "converted.",
@@ -53,6 +57,29 @@ int32_t measureSrcFile(FILE* file)
 struct CloseStream {
     void operator()(FILE* stream) const { std::fclose(stream); }
 };
+
+const char* causeOf(const TextModeView& view)
+{
+    return view.crlf ? "the file has CR LF line ends, which the text mode drops; quillet --fix "
+                       "mends them"
+                     : "the file holds a Ctrl-Z, where the text mode ends it";
+}
+
+// Why a text-mode read gave `items` bytes of a file of more, when its bytes say: the line
+// ends or the Ctrl-Z that the text mode drops. Null when they do not explain it (the file
+// changed while it was read, or the text mode drops nothing here).
+const char* textModeCause(const char* path, size_t items)
+{
+    const std::unique_ptr<FILE, CloseStream> stream(std::fopen(path, "rb"));
+    if (stream == nullptr)
+        return nullptr;
+    std::string bytes;
+    char chunk[1 << 16];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream.get())) != 0;)
+        bytes.append(chunk, got);
+    const TextModeView view = textModeView(bytes);
+    return view.length == items && view.length != bytes.size() ? causeOf(view) : nullptr;
+}
 
 // A destination that is the source under another name (a link) would overwrite the source.
 // One that is not there is no other name of anything.
@@ -93,12 +120,54 @@ void readSrcFile(const char* path)
         abortApp("readSrcFile(): can't open the source file.");
     srcContext.srcSize = measureSrcFile(file);
 
+    if (srcContext.srcSize == 0)
+        setContentCause("the file is empty");
     allocTextBuffer(srcContext.srcSize, srcContext.srcSize * 2,
                     "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
     const auto items = static_cast<size_t>(srcContext.srcSize);
     // More content than measured: the file grew, or its size wrapped past 32 bits.
-    if (std::fread(srcContext.buffer, 1, items, file) != items || std::fgetc(file) != EOF)
+    const size_t got = std::fread(srcContext.buffer, 1, items, file);
+    if (got != items || std::fgetc(file) != EOF) {
+        if (got < items)
+            setContentCause(textModeCause(path, got));
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    }
+}
+
+void readSrcStream(FILE* stream, const char* name, const char* diffName)
+{
+    srcContext.srcPath = name;
+    if (diffName != nullptr) {
+        if (std::strlen(diffName) >= kMaxPathChars)
+            abortApp("readSrcFile(): length of the source file's path is too long (%d characters).",
+                     static_cast<int>(std::strlen(diffName)));
+        setDestPath(diffName);
+    }
+    std::string bytes;
+    char chunk[1 << 16];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0;)
+        bytes.append(chunk, got);
+    if (std::ferror(stream))
+        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    if (bytes.size() > static_cast<size_t>(kMaxSrcSize)) {
+        setContentCause(kTooLargeCause);
+        const std::string size = std::to_string(bytes.size());
+        abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
+                 "converted.",
+                 size.c_str(), static_cast<int>(kMaxSrcSize));
+    }
+    const auto size = static_cast<int32_t>(bytes.size());
+    if (size == 0)
+        setContentCause("the file is empty");
+    allocTextBuffer(size, size * 2,
+                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
+    // What a text-mode read of the same bytes from a file would give.
+    const TextModeView view = textModeView(bytes);
+    if (view.length != bytes.size()) {
+        setContentCause(causeOf(view));
+        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    }
+    std::memcpy(srcContext.buffer, bytes.data(), bytes.size());
 }
 
 void writeModFile()

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 enum LangCons : int32_t {
     LC_CODE = 0,
@@ -57,6 +58,10 @@ private:
 };
 
 void readSrcFile(const char* path);
+// Loads the text of an open stream, read to its end byte for byte, as readSrcFile loads a
+// file, under the name `name`. With `diffName`, the destination is set from it (its dot and
+// length checked as a source path's); without, there is none.
+void readSrcStream(FILE* stream, const char* name, const char* diffName);
 void writeModFile();
 void resetSrcContext();
 
