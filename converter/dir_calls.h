@@ -30,3 +30,6 @@ bool isSourceExtension(const std::string& extension);
 // The separator that joins the names found below the directory `path` to it: '/', or on
 // Windows the last separator that `path` holds, '\\' when it holds none.
 char separatorOf(const std::string& path);
+
+// A path or a pattern with every separator written '/': on Windows '\\' is one too.
+std::string withSlashes(std::string path);

@@ -53,3 +53,8 @@ char separatorOf(const std::string&)
 {
     return '/';
 }
+
+std::string withSlashes(std::string path)
+{
+    return path;
+}

@@ -53,3 +53,10 @@ char separatorOf(const std::string& path)
     const size_t last = path.find_last_of("/\\");
     return last != std::string::npos ? path[last] : '\\';
 }
+
+std::string withSlashes(std::string path)
+{
+    for (char& c : path)
+        c = c == '\\' ? '/' : c;
+    return path;
+}

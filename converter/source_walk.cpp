@@ -41,11 +41,13 @@ bool inBracket(const char* open, const char* close, unsigned char c)
 // A pattern without '/' matches the last part of a path too: "build" leaves out every
 // directory of that name.
 bool isExcluded(const std::string& path, const std::string& name,
-                const std::vector<const char*>& excludes)
+                const std::vector<std::string>& excludes)
 {
-    return std::any_of(excludes.begin(), excludes.end(), [&](const char* pattern) {
-        return matchesPattern(pattern, path.c_str()) ||
-               (std::strchr(pattern, '/') == nullptr && matchesPattern(pattern, name.c_str()));
+    const std::string printed = withSlashes(path);
+    return std::any_of(excludes.begin(), excludes.end(), [&](const std::string& pattern) {
+        return matchesPattern(pattern.c_str(), printed.c_str()) ||
+               (pattern.find('/') == std::string::npos &&
+                matchesPattern(pattern.c_str(), name.c_str()));
     });
 }
 
@@ -56,7 +58,7 @@ bool isSourceName(const std::string& name)
 }
 
 void walkDirectory(const std::string& path, char separator,
-                   const std::vector<const char*>& excludes, std::vector<FoundSource>& found)
+                   const std::vector<std::string>& excludes, std::vector<FoundSource>& found)
 {
     std::vector<DirEntry> entries;
     if (!listDirectory(path, entries)) {
@@ -120,6 +122,9 @@ bool matchesPattern(const char* pattern, const char* text)
 std::vector<FoundSource> findSources(char* const* paths, int count,
                                      const std::vector<const char*>& excludes)
 {
+    std::vector<std::string> patterns;
+    for (const char* pattern : excludes)
+        patterns.push_back(withSlashes(pattern));
     std::vector<FoundSource> found;
     for (int i = 0; i < count; ++i) {
         const std::string path = paths[i];
@@ -127,7 +132,7 @@ std::vector<FoundSource> findSources(char* const* paths, int count,
             found.push_back({path, {}});
             continue;
         }
-        walkDirectory(path, separatorOf(path), excludes, found);
+        walkDirectory(path, separatorOf(path), patterns, found);
     }
     return found;
 }

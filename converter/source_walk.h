@@ -17,5 +17,5 @@ std::vector<FoundSource> findSources(char* const* paths, int count,
                                      const std::vector<const char*>& excludes);
 
 // Whether the shell pattern (*, ?, [...] with ! or ^ and ranges, \ quoting the next
-// character) matches the whole text; '*' matches '/' too.
+// character where it is no separator) matches the whole text; '*' matches '/' too.
 bool matchesPattern(const char* pattern, const char* text);
