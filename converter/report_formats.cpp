@@ -123,44 +123,39 @@ const Rule* ruleOf(const Problem& problem)
     return rule == kNoRule ? nullptr : &kRules[rule];
 }
 
-// PATH:LINE:COLUMN: error: MESSAGE, as compilers print it, coloured on a terminal.
-void appendGccLine(std::string& out, const char* path, const Problem& problem, bool color)
+// PATH:LINE:COLUMN: KIND: as compilers print it, the place bold and the kind coloured on a
+// terminal.
+void appendPlace(std::string& out, const char* path, int32_t line, int32_t column,
+                 const char* kind, const char* kindColor, bool color)
 {
     if (color)
         out += kBold;
     out += path;
     out += ':';
-    appendNumber(out, problem.line);
+    appendNumber(out, line);
     out += ':';
-    appendNumber(out, problem.column);
+    appendNumber(out, column);
     out += ':';
-    if (color) {
+    if (color)
         out += kPlain;
-        out += ' ';
-        out += kRed;
-        out += "error:";
+    out += ' ';
+    if (color)
+        out += kindColor;
+    out += kind;
+    if (color)
         out += kPlain;
-        out += ' ';
-    } else
-        out += " error: ";
+    out += ' ';
+}
+
+void appendGccLine(std::string& out, const char* path, const Problem& problem, bool color)
+{
+    appendPlace(out, path, problem.line, problem.column, "error:", kRed, color);
     out += problemMessage(problem.message);
 }
 
 void appendNote(std::string& out, const char* path, const char* cause, bool color)
 {
-    if (color)
-        out += kBold;
-    out += path;
-    out += ":1:1:";
-    if (color) {
-        out += kPlain;
-        out += ' ';
-        out += kCyan;
-        out += "note:";
-        out += kPlain;
-        out += ' ';
-    } else
-        out += " note: ";
+    appendPlace(out, path, 1, 1, "note:", kCyan, color);
     out += cause;
     out += '\n';
 }

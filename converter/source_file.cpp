@@ -18,7 +18,13 @@ namespace {
 // The doubled size must fit the record's 32-bit signed capacity.
 constexpr long kMaxSrcSize = INT32_MAX / 2;
 
-constexpr const char* kTooLargeCause = "the file is larger than the conversion's buffer can hold";
+[[noreturn]] void refuseTooLarge(const std::string& bytes)
+{
+    setContentCause("the file is larger than the conversion's buffer can hold");
+    abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
+             "converted.",
+             bytes.c_str(), static_cast<int>(kMaxSrcSize));
+}
 
 void setDestPath(const char* path)
 {
@@ -43,13 +49,8 @@ int32_t measureSrcFile(FILE* file)
     // Where long has 32 bits, a larger position wraps to a negative value.
     if (size < 0)
         abortApp("readSrcFile(): can't calculate the size of the source file.");
-    if (size > kMaxSrcSize) {
-        setContentCause(kTooLargeCause);
-        const std::string bytes = std::to_string(size);
-        abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
-                 "converted.",
-                 bytes.c_str(), static_cast<int>(kMaxSrcSize));
-    }
+    if (size > kMaxSrcSize)
+        refuseTooLarge(std::to_string(size));
     std::rewind(file);
     return static_cast<int32_t>(size);
 }
@@ -57,6 +58,25 @@ int32_t measureSrcFile(FILE* file)
 struct CloseStream {
     void operator()(FILE* stream) const { std::fclose(stream); }
 };
+
+// The buffer of a source of `size` bytes, twice its size; none for an empty one.
+void allocSourceBuffer(int32_t size)
+{
+    if (size == 0)
+        setContentCause("the file is empty");
+    allocTextBuffer(size, size * 2,
+                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
+}
+
+// The stream's bytes to its end, or to the first chunk past `limit` bytes.
+std::string readBytes(FILE* stream, size_t limit)
+{
+    std::string bytes;
+    char chunk[1 << 16];
+    for (size_t got; bytes.size() <= limit && (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0;)
+        bytes.append(chunk, got);
+    return bytes;
+}
 
 const char* causeOf(const TextModeView& view)
 {
@@ -73,10 +93,7 @@ const char* textModeCause(const char* path, size_t items)
     const std::unique_ptr<FILE, CloseStream> stream(std::fopen(path, "rb"));
     if (stream == nullptr)
         return nullptr;
-    std::string bytes;
-    char chunk[1 << 16];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream.get())) != 0;)
-        bytes.append(chunk, got);
+    const std::string bytes = readBytes(stream.get(), SIZE_MAX);
     const TextModeView view = textModeView(bytes);
     return view.length == items && view.length != bytes.size() ? causeOf(view) : nullptr;
 }
@@ -120,10 +137,7 @@ void readSrcFile(const char* path)
         abortApp("readSrcFile(): can't open the source file.");
     srcContext.srcSize = measureSrcFile(file);
 
-    if (srcContext.srcSize == 0)
-        setContentCause("the file is empty");
-    allocTextBuffer(srcContext.srcSize, srcContext.srcSize * 2,
-                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
+    allocSourceBuffer(srcContext.srcSize);
     const auto items = static_cast<size_t>(srcContext.srcSize);
     // More content than measured: the file grew, or its size wrapped past 32 bits.
     const size_t got = std::fread(srcContext.buffer, 1, items, file);
@@ -143,24 +157,13 @@ void readSrcStream(FILE* stream, const char* name, const char* diffName)
                      static_cast<int>(std::strlen(diffName)));
         setDestPath(diffName);
     }
-    std::string bytes;
-    char chunk[1 << 16];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0;)
-        bytes.append(chunk, got);
+    const std::string bytes = readBytes(stream, static_cast<size_t>(kMaxSrcSize));
     if (std::ferror(stream))
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
-    if (bytes.size() > static_cast<size_t>(kMaxSrcSize)) {
-        setContentCause(kTooLargeCause);
-        const std::string size = std::to_string(bytes.size());
-        abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
-                 "converted.",
-                 size.c_str(), static_cast<int>(kMaxSrcSize));
-    }
+    if (bytes.size() > static_cast<size_t>(kMaxSrcSize))
+        refuseTooLarge("more than " + std::to_string(kMaxSrcSize));
     const auto size = static_cast<int32_t>(bytes.size());
-    if (size == 0)
-        setContentCause("the file is empty");
-    allocTextBuffer(size, size * 2,
-                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
+    allocSourceBuffer(size);
     // What a text-mode read of the same bytes from a file would give.
     const TextModeView view = textModeView(bytes);
     if (view.length != bytes.size()) {
