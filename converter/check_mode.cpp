@@ -2,17 +2,20 @@
 #include "check_mode.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "file_calls.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "run_files.h"
 #include "run_guards.h"
+#include "source_walk.h"
 #include "src_context.h"
+#include "terminal_calls.h"
 #include "unified_diff.h"
 
 namespace {
@@ -22,41 +25,6 @@ struct Tally {
     int filesWithProblems;
     int unreadable;
 };
-
-void appendNumber(std::string& out, int32_t number)
-{
-    char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, written.ptr);
-}
-
-}  // namespace
-
-// Written a chunk at a time.
-void printProblems(const std::vector<Problem>& problems)
-{
-    constexpr size_t kChunk = 1 << 16;
-    std::string out;
-    for (const Problem& problem : problems) {
-        out += srcContext.srcPath;
-        out += ':';
-        appendNumber(out, problem.line);
-        out += ':';
-        appendNumber(out, problem.column);
-        out += ": error: ";
-        out += problemMessage(problem.message);
-        out += '\n';
-        if (out.size() >= kChunk) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            noteOutputFailure();
-            out.clear();
-        }
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    noteOutputFailure();
-}
-
-namespace {
 
 const char* plural(int count)
 {
@@ -80,12 +48,28 @@ void printSummary(const Tally& tally, int files)
     std::fprintf(stderr, "\n");
 }
 
-// Holds the loaded file against every rule; with `diff`, shows its conversion when it
-// keeps them all.
-void checkFile(const char* path, bool diff, Tally& tally)
+bool isStandardInput(const char* path)
 {
-    readSrcFile(path);
-    const std::string source = diff ? std::string(srcContext.buffer) : std::string();
+    return std::strcmp(path, "-") == 0;
+}
+
+void countProblems(const std::vector<Problem>& problems, Tally& tally)
+{
+    tally.problems += static_cast<int>(problems.size());
+    tally.filesWithProblems += problems.empty() ? 0 : 1;
+}
+
+// Holds the file against every rule; with `diff`, shows its conversion when it keeps them all.
+void checkFile(const char* path, const CheckOptions& options, Tally& tally)
+{
+    if (isStandardInput(path)) {
+        setStandardInputBinary();
+        readSrcStream(stdin, options.stdinName != nullptr ? options.stdinName : "-",
+                      options.stdinName);
+    } else
+        readSrcFile(path);
+    const bool keepSource = options.diff || options.style.format == OutputFormat::full;
+    const std::string source = keepSource ? std::string(srcContext.buffer) : std::string();
     runPasses(0, kReportingPasses);
     std::vector<Problem> problems = takeProblems();
     // As in a conversion, a file that keeps every rule is then held against the run's files, and
@@ -96,10 +80,9 @@ void checkFile(const char* path, bool diff, Tally& tally)
         if (problems.empty())
             noteDestinationAsIfWritten();
     }
-    printProblems(problems);
-    tally.problems += static_cast<int>(problems.size());
-    tally.filesWithProblems += problems.empty() ? 0 : 1;
-    if (!diff || !problems.empty())
+    reportProblems(srcContext.srcPath, problems, source, nullptr);
+    countProblems(problems, tally);
+    if (!options.diff || !problems.empty())
         return;
     runPasses(kReportingPasses);
     writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
@@ -108,25 +91,88 @@ void checkFile(const char* path, bool diff, Tally& tally)
 
 }  // namespace
 
-int checkFiles(char* const* paths, int count, bool diff)
+bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::string& why)
 {
+    options = CheckOptions{line.mode == RunMode::diff, {OutputFormat::gcc, false, false}, nullptr, {}};
+    const char* color = "auto";
+    for (const auto& [id, value] : line.values) {
+        if (id == OptionId::outputFormat && !outputFormatNamed(value, options.style.format)) {
+            why = std::string("unknown output format '") + value +
+                  "': gcc, full, json, json-lines, sarif, github or msvc";
+            return false;
+        }
+        if (id == OptionId::color)
+            color = value;
+        if (id == OptionId::stdinFilename)
+            options.stdinName = value;
+        if (id == OptionId::exclude)
+            options.excludes.push_back(value);
+    }
+    for (const OptionId id : line.flags)
+        options.style.statistics |= id == OptionId::statistics;
+    int fromStdin = 0;
+    for (const char* path : line.paths)
+        fromStdin += isStandardInput(path) ? 1 : 0;
+    if (std::strcmp(color, "always") != 0 && std::strcmp(color, "never") != 0 &&
+        std::strcmp(color, "auto") != 0)
+        why = std::string("unknown colour choice '") + color + "': auto, always or never";
+    else if (options.diff && isDocumentFormat(options.style.format))
+        why = "a diff does not go into a json, json-lines or sarif report";
+    else if (fromStdin > 1)
+        why = "standard input ('-') can be read once only";
+    else if (options.stdinName != nullptr && fromStdin == 0)
+        why = "'--stdin-filename' names standard input, which is not among the paths ('-')";
+    else if (options.diff && fromStdin != 0 && options.stdinName == nullptr)
+        why = "'--diff -' needs '--stdin-filename PATH' for the names of its headers";
+    if (!why.empty())
+        return false;
+    const bool colorable =
+        options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
+    options.style.color = colorable && (std::strcmp(color, "always") == 0 ||
+                                        (std::strcmp(color, "auto") == 0 && startColorTerminal()));
+    return true;
+}
+
+int checkFiles(char* const* paths, int count, const CheckOptions& options)
+{
+    const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
+    const int files = static_cast<int>(sources.size());
     Tally tally{0, 0, 0};
-    noteRunSources(paths, count);
+    // Files found in a directory count as named.
+    std::vector<char*> named;
+    for (const FoundSource& source : sources)
+        named.push_back(const_cast<char*>(source.path.c_str()));
+    noteRunSources(named.data(), files);
+    startReport(options.style);
     startCollecting();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < files; ++i) {
+        const FoundSource& source = sources[static_cast<size_t>(i)];
+        if (!source.failure.empty()) {
+            flushStandardOutput();
+            std::fprintf(stderr, "quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
+            reportUnreadable(source.path.c_str(), source.failure);
+            ++tally.unreadable;
+            continue;
+        }
         srcContext.fileNumber = i + 1;
         // Each file's failure is its own: no error number of an earlier one reaches it.
         errno = 0;
         try {
-            checkFile(paths[i], diff, tally);
-        } catch (const FileAbandoned&) {
+            checkFile(source.path.c_str(), options, tally);
+        } catch (const FileAbandoned& abandoned) {
             // A file that could not be read whole is not judged.
             takeProblems();
+            reportUnreadable(srcContext.srcPath, abandoned.message);
             ++tally.unreadable;
+        } catch (const ContentRefused& refused) {
+            const std::vector<Problem> problems = takeProblems();
+            reportProblems(srcContext.srcPath, problems, {}, refused.cause);
+            countProblems(problems, tally);
         }
         resetSrcContext();
     }
     stopCollecting();
-    printSummary(tally, count);
+    finishReport();
+    printSummary(tally, files);
     return tally.unreadable != 0 ? 2 : tally.problems != 0 ? 1 : 0;
 }

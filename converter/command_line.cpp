@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "run_guards.h"
+#include "rules.h"
 
 const std::vector<OptionWord> kOptionWords = {
     {"--check", OptionId::check, ValueForm::none, "--check FILE...", kQuilletWord, 0, Platform::any,
@@ -22,6 +23,29 @@ const std::vector<OptionWord> kOptionWords = {
      Platform::any,
      "with --fix: the tab stops, every N columns (1 to 16, default 8),\n"
      "for leading blanks that become tabs"},
+    {"--output-format", OptionId::outputFormat, ValueForm::joined, "--output-format=NAME",
+     kQuilletWord, kCheckMode | kDiffMode, Platform::any,
+     "the report's form: gcc (the default), full (with the source\n"
+     "line and a caret), json, json-lines, sarif, github (workflow\n"
+     "commands) or msvc (FILE(LINE,COLUMN): error CODE: MESSAGE);\n"
+     "json, json-lines and sarif do not go with --diff"},
+    {"--color", OptionId::color, ValueForm::joined, "--color=WHEN", kQuilletWord,
+     kCheckMode | kDiffMode, Platform::any,
+     "colour the gcc and full reports: auto (the default: when\n"
+     "standard output is a terminal), always or never"},
+    {"--statistics", OptionId::statistics, ValueForm::none, "--statistics", kQuilletWord,
+     kCheckMode | kDiffMode, Platform::any,
+     "at the end, one line per rule broken on standard error,\n"
+     "COUNT CODE NAME, the most frequent first"},
+    {"--stdin-filename", OptionId::stdinFilename, ValueForm::nextWord, "--stdin-filename PATH",
+     kQuilletWord, kCheckMode | kDiffMode, Platform::any,
+     "the name of the text read from standard input (the path -),\n"
+     "judged as a file of that name; --diff - needs it"},
+    {"--exclude", OptionId::exclude, ValueForm::nextWord, "--exclude PATTERN", kQuilletWord,
+     kCheckMode | kDiffMode, Platform::any,
+     "leave out what a directory holds whose path (or, for a\n"
+     "pattern without /, whose name) matches the shell pattern;\n"
+     "may be given more than once"},
     {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
@@ -119,7 +143,7 @@ void printRows(unsigned program)
 
 CommandLine readCommandLine(int argc, char** argv, unsigned program)
 {
-    CommandLine line{RunMode::convert, {}, {}, {}, false, kDefaultTabWidth};
+    CommandLine line{RunMode::convert, {}, {}, {}, {}, false, kDefaultTabWidth};
     std::vector<const OptionWord*> given;
     bool optionsEnded = false;
     bool checkGiven = false;
@@ -132,9 +156,9 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
         }
         switch (row->id) {
         case OptionId::help:
-            return {RunMode::help, {}, {}, {}, false, kDefaultTabWidth};
+            return {RunMode::help, {}, {}, {}, {}, false, kDefaultTabWidth};
         case OptionId::version:
-            return {RunMode::version, {}, {}, {}, false, kDefaultTabWidth};
+            return {RunMode::version, {}, {}, {}, {}, false, kDefaultTabWidth};
         case OptionId::endOfOptions:
             optionsEnded = true;
             break;
@@ -146,12 +170,19 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
             line.mode = combined(line.mode, row->id);
             break;
         case OptionId::tabWidth:
+        case OptionId::outputFormat:
+        case OptionId::color:
+        case OptionId::statistics:
+        case OptionId::stdinFilename:
+        case OptionId::exclude:
             break;
         }
         if (row->form == ValueForm::joined && word[std::strlen(row->word)] == '=')
             line.values.emplace_back(row->id, word + std::strlen(row->word) + 1);
         else if (row->form == ValueForm::joined && line.usageError.empty())
             line.usageError = std::string("option '") + row->word + "' needs a value: " + row->label;
+        if (row->form == ValueForm::none)
+            line.flags.push_back(row->id);
         if (row->form == ValueForm::nextWord) {
             if (++i < argc)
                 line.values.emplace_back(row->id, argv[i]);
@@ -205,6 +236,9 @@ void printQuilletHelp()
     printRows(kQuilletWord);
     std::fputs(
         "\n"
+        "With --check or --diff, a directory stands for the C and C++ sources below\n"
+        "it, and the path - for standard input.\n"
+        "\n"
         "Exit status:\n"
         "  0  every file was converted (with --check or --diff: every file keeps every rule;\n"
         "     with --fix: nothing is left to report)\n"
@@ -215,8 +249,17 @@ void printQuilletHelp()
         "     (with --fix: or written back), no file was given, or standard output could\n"
         "     not be written\n"
         "\n"
-        "The rules and every message: man quillet\n",
+        "Rules, as CODE NAME:\n",
         stdout);
+    const size_t half = (kRules.size() + 1) / 2;
+    for (size_t i = 0; i < half; ++i) {
+        if (i + half < kRules.size())
+            std::printf("  %s %-30s %s %s\n", kRules[i].code, kRules[i].name,
+                        kRules[i + half].code, kRules[i + half].name);
+        else
+            std::printf("  %s %s\n", kRules[i].code, kRules[i].name);
+    }
+    std::fputs("\nThe rules and every message: man quillet\n", stdout);
 }
 
 void printLcmapHelp()

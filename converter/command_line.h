@@ -9,7 +9,20 @@
 enum class RunMode { convert, check, diff, fix, help, version };
 
 // What an option word does; the table below gives each its row.
-enum class OptionId { check, diff, fix, tabWidth, endOfOptions, help, version };
+enum class OptionId {
+    check,
+    diff,
+    fix,
+    tabWidth,
+    outputFormat,
+    color,
+    statistics,
+    stdinFilename,
+    exclude,
+    endOfOptions,
+    help,
+    version,
+};
 
 // How an option word takes its value: none, in the same word after '=' (--name=VALUE), or
 // as the next word (--name VALUE), which may then hold a dot.
@@ -47,6 +60,8 @@ struct CommandLine {
     std::string usageError;    // why the line is refused; empty when it is not
     // The values of the option words given with one, in their order.
     std::vector<std::pair<OptionId, const char*>> values;
+    // The option words given without a value, in their order.
+    std::vector<OptionId> flags;
     bool preview;  // --fix with --diff: the mend is shown, nothing written
     int tabWidth;  // of --tab-width, from 1 to 16
 };

@@ -2,10 +2,12 @@
 // is UTF-8 and goes to the wide calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 enum class DestKind {
     absent,   // no file by that name (a dangling link: none where it points)
@@ -107,6 +109,17 @@ bool isSameFileAs(const char* path, const DestFacts& facts);
 
 // True when the two paths are spelt alike, as the platform compares names.
 bool isSamePathName(const char* a, const char* b);
+
+// What a text-mode read makes of a file's bytes: how many it gives, and whether it dropped
+// the carriage return of a CR LF (or else stopped at a Ctrl-Z).
+struct TextModeView {
+    size_t length;
+    bool crlf;
+};
+TextModeView textModeView(std::string_view bytes);
+
+// Standard input is read byte for byte.
+void setStandardInputBinary();
 
 // A write past the file size limit fails with EFBIG instead of ending the process.
 void ignoreFileSizeSignal();

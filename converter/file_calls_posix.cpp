@@ -534,3 +534,12 @@ bool stampFile(const char* path, FileStamp& stamp)
 
 // POSIX streams translate nothing.
 void setBinaryStream(FILE*) {}
+
+TextModeView textModeView(std::string_view bytes)
+{
+    return {bytes.size(), false};
+}
+
+void setStandardInputBinary()
+{
+}

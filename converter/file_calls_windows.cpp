@@ -458,3 +458,18 @@ void setBinaryStream(FILE* stream)
     std::fflush(stream);
     _setmode(_fileno(stream), _O_BINARY);
 }
+
+TextModeView textModeView(std::string_view bytes)
+{
+    // The C runtime drops a carriage return before a line feed and ends the text at a Ctrl-Z.
+    const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+    size_t crlf = 0;
+    for (size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 1))
+        ++crlf;
+    return {text.size() - crlf, crlf != 0};
+}
+
+void setStandardInputBinary()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+}

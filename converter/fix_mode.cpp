@@ -13,6 +13,7 @@
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
+#include "report_formats.h"
 #include "replace_file.h"
 #include "run_guards.h"
 #include "src_context.h"
@@ -86,7 +87,7 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
             flushStandardOutput();
             std::printf("%s:1:1: note: not mended: %s\n", path, whyNot.c_str());
         }
-        printProblems(problems);
+        reportProblems(path, problems, {}, nullptr);
         tally.left += static_cast<int>(problems.size());
         tally.filesLeft += problems.empty() ? 0 : 1;
         return;
@@ -108,14 +109,14 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
         srcContext.fileNumber = fileNumber;
         readSrcBytes(path);
         const std::vector<Problem> problems = problemsOfText();
-        printProblems(problems);
+        reportProblems(path, problems, {}, nullptr);
         tally.left += static_cast<int>(problems.size());
         tally.filesLeft += problems.empty() ? 0 : 1;
         return;
     }
     // The text's log is stale: the checks walk the mended text afresh.
     const std::vector<Problem> left = problemsOfText();
-    printProblems(left);
+    reportProblems(path, left, {}, nullptr);
     tally.mended += mendedCount(checked, left);
     ++tally.filesMended;
     tally.left += static_cast<int>(left.size());
@@ -183,6 +184,7 @@ bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_v
 int fixFiles(char* const* paths, int count, bool preview, int tabWidth)
 {
     FixTally tally{0, 0, 0, 0, 0, 0};
+    startReport(ReportStyle{OutputFormat::gcc, false, false});
     startCollecting();
     for (int i = 0; i < count; ++i) {
         srcContext.fileNumber = i + 1;
@@ -192,10 +194,16 @@ int fixFiles(char* const* paths, int count, bool preview, int tabWidth)
         } catch (const FileAbandoned&) {
             takeProblems();
             ++tally.unreadable;
+        } catch (const ContentRefused& refused) {
+            const std::vector<Problem> problems = takeProblems();
+            reportProblems(srcContext.srcPath, problems, {}, refused.cause);
+            tally.left += static_cast<int>(problems.size());
+            tally.filesLeft += problems.empty() ? 0 : 1;
         }
         resetSrcContext();
     }
     stopCollecting();
+    finishReport();
     printFixSummary(tally, count, preview);
     return tally.unreadable != 0 || tally.unwritten != 0 ? 2 : tally.left != 0 ? 1 : 0;
 }

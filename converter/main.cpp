@@ -1,5 +1,6 @@
 // quillet: checks C sources and converts them, one after another.
 #include <cstdio>
+#include <string>
 
 #include "check_mode.h"
 #include "command_line.h"
@@ -48,14 +49,18 @@ int main(int argc, char** argv)
         return 0;
     case RunMode::check:
     case RunMode::diff:
-    case RunMode::fix:
+    case RunMode::fix: {
+        std::string why;
         if (count < 1)
             return reportUsageError("quillet", "no input files are specified.");
         // Output that could not be written is trouble, as a file that could not be read.
         setOutputFailureStatus(2);
         if (line.mode == RunMode::fix)
             return fixFiles(paths, count, line.preview, line.tabWidth);
-        return checkFiles(paths, count, line.mode == RunMode::diff);
+        if (CheckOptions options; readCheckOptions(line, options, why))
+            return checkFiles(paths, count, options);
+        return reportUsageError("quillet", why);
+    }
     case RunMode::convert:
         break;
     }

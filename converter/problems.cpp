@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "rules.h"
 #include "run_guards.h"
 #include "src_context.h"
 
@@ -18,6 +19,7 @@ struct Collected {
     std::vector<Problem> problems;
     // The filled messages, each once; formats without placeholders are found by address.
     std::vector<std::string> messages;
+    std::vector<size_t> rules;  // of each message
     std::unordered_map<std::string, uint32_t> byText;
     std::unordered_map<const char*, uint32_t> byFormat;
     // The placeholder-free format last seen, and its message: a rule reports one after another.
@@ -31,16 +33,19 @@ struct Collected {
     // For each message, the problem last recorded with it: a rule reports in the order of
     // the text, so a line that breaks it many times is recorded once.
     std::vector<size_t> lastWith;
+    const char* contentCause;
 };
 
 Collected collected{};
 
-uint32_t messageOf(std::string&& text)
+uint32_t messageOf(std::string&& text, const char* format)
 {
     const auto [found, added] =
         collected.byText.try_emplace(text, static_cast<uint32_t>(collected.messages.size()));
-    if (added)
+    if (added) {
         collected.messages.push_back(std::move(text));
+        collected.rules.push_back(ruleOfFormat(format));
+    }
     return found->second;
 }
 
@@ -55,7 +60,7 @@ uint32_t messageOf(const char* format, va_list args)
             collected.lastMessage = known->second;
             return known->second;
         }
-        const uint32_t message = messageOf(std::string(format));
+        const uint32_t message = messageOf(std::string(format), format);
         collected.byFormat.emplace(format, message);
         collected.lastFormat = format;
         collected.lastMessage = message;
@@ -63,7 +68,7 @@ uint32_t messageOf(const char* format, va_list args)
     }
     std::string text;
     fillMessage(text, format, args);
-    return messageOf(std::move(text));
+    return messageOf(std::move(text), format);
 }
 
 const std::vector<int32_t>& lineStarts()
@@ -131,6 +136,7 @@ std::vector<Problem> takeProblems()
     collected.problems.clear();
     collected.lineStarts.clear();
     collected.lastWith.clear();
+    collected.contentCause = nullptr;
     const auto before = [](const Problem& a, const Problem& b) {
         if (a.line != b.line)
             return a.line < b.line;
@@ -158,19 +164,37 @@ const std::string& problemMessage(uint32_t message)
     return collected.messages[message];
 }
 
+size_t problemRule(uint32_t message)
+{
+    return collected.rules[message];
+}
+
+void setContentCause(const char* cause)
+{
+    collected.contentCause = cause;
+}
+
 void abandonFile(const char* format, va_list args, int errorNumber)
 {
+    std::string message;
+    fillMessage(message, format, args);
+    if (collected.contentCause != nullptr && ruleOfFormat(format) != kNoRule) {
+        const char* const cause = collected.contentCause;
+        const uint32_t id = messageOf(std::move(message), format);
+        collected.problems.assign(1, Problem{1, 1, 0, id});
+        throw ContentRefused{cause};
+    }
+    if (errorNumber != 0) {
+        message += " (";
+        message += std::strerror(errorNumber);
+        message += ')';
+    }
     std::string line = "quillet: ";
     line += srcContext.srcPath == nullptr ? "" : srcContext.srcPath;
     line += ": ";
-    fillMessage(line, format, args);
-    if (errorNumber != 0) {
-        line += " (";
-        line += std::strerror(errorNumber);
-        line += ')';
-    }
+    line += message;
     line += '\n';
     flushStandardOutput();
     std::fwrite(line.data(), 1, line.size(), stderr);
-    throw FileAbandoned{};
+    throw FileAbandoned{std::move(message)};
 }

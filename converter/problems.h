@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +16,20 @@ struct Problem {
 };
 
 // Thrown by abortApp while problems are collected: the file in progress is given up,
-// its failure written on standard error in one line.
-struct FileAbandoned {};
+// its failure written on standard error in one line, which `message` holds without the
+// program's name and the path.
+struct FileAbandoned {
+    std::string message;
+};
+
+// Thrown instead when the file was read but the conversion refuses it for what it holds:
+// the refusal is then the file's one problem, at line 1, column 1, and `cause` says why.
+struct ContentRefused {
+    const char* cause;
+};
+
+// Set by the loader before it refuses a text for what it holds; cleared with each file.
+void setContentCause(const char* cause);
 
 void startCollecting();
 void stopCollecting();
@@ -27,8 +40,10 @@ bool collectingProblems();
 // record is cleared for the next.
 std::vector<Problem> takeProblems();
 
-// The filled message of a problem.
+// The filled message of a problem, and the index in kRules of the rule it breaks (kNoRule
+// for a message of no rule).
 const std::string& problemMessage(uint32_t message);
+size_t problemRule(uint32_t message);
 
 // Fills the format as the report does; false when it met an unknown placeholder.
 bool fillMessage(std::string& out, const char* format, va_list args);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file_calls.h"
+#include "problems.h"
 #include "replace_file.h"
 #include "run_files.h"
 #include "src_context.h"
@@ -17,6 +18,14 @@ namespace {
 
 // The doubled size must fit the record's 32-bit signed capacity.
 constexpr long kMaxSrcSize = INT32_MAX / 2;
+
+[[noreturn]] void refuseTooLarge(const std::string& bytes)
+{
+    setContentCause("the file is larger than the conversion's buffer can hold");
+    abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
+             "converted.",
+             bytes.c_str(), static_cast<int>(kMaxSrcSize));
+}
 
 void setDestPath(const char* path)
 {
@@ -41,12 +50,8 @@ int32_t measureSrcFile(FILE* file)
     // Where long has 32 bits, a larger position wraps to a negative value.
     if (size < 0)
         abortApp("readSrcFile(): can't calculate the size of the source file.");
-    if (size > kMaxSrcSize) {
-        const std::string bytes = std::to_string(size);
-        abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
-                 "converted.",
-                 bytes.c_str(), static_cast<int>(kMaxSrcSize));
-    }
+    if (size > kMaxSrcSize)
+        refuseTooLarge(std::to_string(size));
     std::rewind(file);
     return static_cast<int32_t>(size);
 }
@@ -54,6 +59,45 @@ int32_t measureSrcFile(FILE* file)
 struct CloseStream {
     void operator()(FILE* stream) const { std::fclose(stream); }
 };
+
+// The buffer of a source of `size` bytes, twice its size; none for an empty one.
+void allocSourceBuffer(int32_t size)
+{
+    if (size == 0)
+        setContentCause("the file is empty");
+    allocTextBuffer(size, size * 2,
+                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
+}
+
+// The stream's bytes to its end, or to the first chunk past `limit` bytes.
+std::string readBytes(FILE* stream, size_t limit)
+{
+    std::string bytes;
+    char chunk[1 << 16];
+    for (size_t got; bytes.size() <= limit && (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0;)
+        bytes.append(chunk, got);
+    return bytes;
+}
+
+const char* causeOf(const TextModeView& view)
+{
+    return view.crlf ? "the file has CR LF line ends, which the text mode drops; quillet --fix "
+                       "mends them"
+                     : "the file holds a Ctrl-Z, where the text mode ends it";
+}
+
+// Why a text-mode read gave `items` bytes of a file of more, when its bytes say: the line
+// ends or the Ctrl-Z that the text mode drops. Null when they do not explain it (the file
+// changed while it was read, or the text mode drops nothing here).
+const char* textModeCause(const char* path, size_t items)
+{
+    const std::unique_ptr<FILE, CloseStream> stream(std::fopen(path, "rb"));
+    if (stream == nullptr)
+        return nullptr;
+    const std::string bytes = readBytes(stream.get(), SIZE_MAX);
+    const TextModeView view = textModeView(bytes);
+    return view.length == items && view.length != bytes.size() ? causeOf(view) : nullptr;
+}
 
 // A destination that is the source under another name (a link) would overwrite the source.
 // One that is not there is no other name of anything; a link is judged by the file it names.
@@ -92,12 +136,40 @@ void loadSrcFile(const char* path, const char* openMode)
         abortApp("readSrcFile(): can't open the source file.");
     srcContext.srcSize = measureSrcFile(file);
 
-    allocTextBuffer(srcContext.srcSize, srcContext.srcSize * 2,
-                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
+    allocSourceBuffer(srcContext.srcSize);
     const auto items = static_cast<size_t>(srcContext.srcSize);
     // More content than measured: the file grew, or its size wrapped past 32 bits.
-    if (std::fread(srcContext.buffer, 1, items, file) != items || std::fgetc(file) != EOF)
+    const size_t got = std::fread(srcContext.buffer, 1, items, file);
+    if (got != items || std::fgetc(file) != EOF) {
+        if (got < items)
+            setContentCause(textModeCause(path, got));
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    }
+}
+
+void readSrcStream(FILE* stream, const char* name, const char* diffName)
+{
+    srcContext.srcPath = name;
+    if (diffName != nullptr) {
+        if (std::strlen(diffName) >= kMaxPathChars)
+            abortApp("readSrcFile(): length of the source file's path is too long (%d characters).",
+                     static_cast<int>(std::strlen(diffName)));
+        setDestPath(diffName);
+    }
+    const std::string bytes = readBytes(stream, static_cast<size_t>(kMaxSrcSize));
+    if (std::ferror(stream))
+        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    if (bytes.size() > static_cast<size_t>(kMaxSrcSize))
+        refuseTooLarge("more than " + std::to_string(kMaxSrcSize));
+    const auto size = static_cast<int32_t>(bytes.size());
+    allocSourceBuffer(size);
+    // What a text-mode read of the same bytes from a file would give.
+    const TextModeView view = textModeView(bytes);
+    if (view.length != bytes.size()) {
+        setContentCause(causeOf(view));
+        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    }
+    std::memcpy(srcContext.buffer, bytes.data(), bytes.size());
 }
 
 }  // namespace

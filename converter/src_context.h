@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 enum LangCons : int32_t {
     LC_CODE = 0,
@@ -59,6 +60,10 @@ private:
 void readSrcFile(const char* path);
 // As readSrcFile, in binary: the file's bytes as they are, on every platform.
 void readSrcBytes(const char* path);
+// Loads the text of an open stream, read to its end byte for byte, as readSrcFile loads a
+// file, under the name `name`. With `diffName`, the destination is set from it (its dot and
+// length checked as a source path's); without, there is none.
+void readSrcStream(FILE* stream, const char* name, const char* diffName);
 void writeModFile();
 void resetSrcContext();
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times quillet side by side with the input/output floor, cp, cat and Uncrustify on the same
-# generated sources, and quillet --check beside the conversion and beside the check modes of
+# generated sources, and quillet --check (in the default, json and sarif reports) beside the
+# conversion and beside the check modes of
 # Uncrustify, clang-format and cppcheck (those installed), prints tables with the targets,
 # then runs the per-pass microbenchmarks.
 #
@@ -214,6 +215,11 @@ for ((round = 1; round <= runs; ++round)); do
     fi
     settle
     run check/units "$bin/quillet" --check "${units[@]}"
+    for form in json sarif; do
+        run "check-$form/units" "$bin/quillet" --check --output-format=$form "${units[@]}"
+        run "check-$form/16mb-blank" "$bin/quillet" --check --output-format=$form b16.cpp 2>/dev/null ||
+            found_problems $? "quillet --check --output-format=$form b16.cpp"
+    done
     check_blank_ended 4mb-blank
     check_blank_ended 16mb-blank
     fix_blank_ended 4mb-blank
@@ -363,12 +369,18 @@ echo "   three quillet --check runs right after each run of the peer above; blan
 echo "   before every line feed)"
 heading
 row check units "quillet" "$units_label"
+for form in json sarif; do
+    row "check-$form" units "quillet $form" "$units_label"
+done
 for peer in "${check_peers[@]}"; do
     row "check-$peer" units "$peer" "$units_label"
     row "check-paired-$peer" units paired "$units_label"
 done
 for size in 4mb-blank 16mb-blank; do
     row check $size quillet "${size%mb-blank} MB, blank ends ($(calc %.2f "${source_bytes[$size]} / $mib") MB)"
+done
+for form in json sarif; do
+    row "check-$form" 16mb-blank "quillet $form" "16 MB, blank ends"
 done
 
 echo
@@ -418,6 +430,11 @@ else
     target "uncrustify / quillet" "-" "-" "" "SKIP"
 fi
 ratio_row "quillet --check / convert, 200 files" check/units quillet/units "<=" 1
+for form in json sarif; do
+    ratio_row "quillet --check $form / convert, 200 files" "check-$form/units" quillet/units "<=" 1.5
+    ratio_row "--check $form / gcc, 16 MB blank ends (for reference)" "check-$form/16mb-blank" \
+        check/16mb-blank "" ""
+done
 for peer in uncrustify clang-format cppcheck; do
     if [ -n "${times[check-$peer/units]:-}" ]; then
         ratio_row "$peer check / quillet --check, 200 files" "check-$peer/units" \

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds quillet and converts a copy of the bundled example, then shows the result.
+# Builds quillet and converts a copy of the bundled example, shows the result, then compiles
+# the converted text with its headers and runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,10 +22,14 @@ cmake --build build/example-release --target quillet >/dev/null
 
 work=build/example
 rm -rf "$work" && mkdir -p "$work"
-cp examples/greeting.cpp "$work/"
+cp examples/greeting.cpp examples/greeting.h examples/tchar_stand_in.h "$work/"
 cd "$work"
 echo "\$ quillet greeting.cpp"
 ../example-release/bin/quillet greeting.cpp
 echo
 echo "\$ cat greeting.c   # written beside the copy in $work/"
 cat greeting.c
+echo
+echo "\$ cc -std=c99 -Wall -Werror -o greeting greeting.c && ./greeting"
+cc -std=c99 -Wall -Werror -o greeting greeting.c
+./greeting

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# As root it installs them with apt-get; otherwise it names them and fails.
+# As root it installs them with apt-get; otherwise it names them and fails. The npm
+# packages a test needs go into build/npm-tools.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev python3
@@ -9,14 +11,30 @@ packages=(
     g++-mingw-w64-x86-64 wine64 wine xvfb xauth imagemagick
     g++-aarch64-linux-gnu qemu-user
     tmux valgrind time man-db dpkg-dev dpkg-repack file patch
-    git vim pre-commit acl attr e2fsprogs cmark-gfm
+    git vim emacs-nox pre-commit nodejs acl attr e2fsprogs cmark-gfm
 )
+
+# The npm packages a test needs, beside the builds (build/ is never committed).
+npm_tools=build/npm-tools
+npm_packages=(@microsoft/sarif-multitool@5.7.0)
+multitool=$npm_tools/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+install_npm_tools() {
+    [ -x "$multitool" ] && return 0
+    echo "install-deps: installing ${npm_packages[*]} into $npm_tools"
+    mkdir -p "$npm_tools"
+    npm install --no-audit --no-fund --prefix "$npm_tools" "${npm_packages[@]}" </dev/null
+    # Its install script, which npm may leave unrun, only marks the program executable.
+    chmod u+x "$multitool"
+}
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    install_npm_tools
+    exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "install-deps: missing Debian packages: ${missing[*]}" >&2
@@ -27,3 +45,4 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q </dev/null
 apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+install_npm_tools

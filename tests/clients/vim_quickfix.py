@@ -6,7 +6,8 @@ and the summary line.
 
     vim_quickfix.py QUILLET EXAMPLE
 EXAMPLE is the bad example file (examples/unconverted.cpp); it is checked as
-src/unconverted.cpp beside a small header, lib/one.h.
+src/unconverted.cpp beside a small header, lib/one.h, and an empty one, lib/empty.h, whose
+refusal comes with a note line.
 """
 import json
 import os
@@ -18,21 +19,23 @@ import tempfile
 
 SAFETY_SECONDS = 30  # a safety net against a hang, never a measure
 
-FILES = ["src/unconverted.cpp", "lib/one.h"]
+FILES = ["src/unconverted.cpp", "lib/one.h", "lib/empty.h"]
 ONE_H = "int  x;\n"
 
 # Where each problem is, and how its message begins. Line 4 breaks two rules; on line 8 a
 # tab stands before the problem, one column for Vim as one byte for quillet.
 EXPECTED = [
-    ("src/unconverted.cpp", 4, 35, "checkDoubleQuotes(): There is an empty double-quoted string."),
-    ("src/unconverted.cpp", 4, 37, "checkExcessSpaces(): There is two consecutive spaces"),
-    ("src/unconverted.cpp", 8, 20, "checkDoubleQuotes(): There is a double-quoted string "
+    ("src/unconverted.cpp", 4, 35, "error: checkDoubleQuotes(): There is an empty double-quoted string."),
+    ("src/unconverted.cpp", 4, 37, "error: checkExcessSpaces(): There is two consecutive spaces"),
+    ("src/unconverted.cpp", 8, 20, "error: checkDoubleQuotes(): There is a double-quoted string "
                                    "containing an invalid escaped character (ASCII-code: 114)."),
-    ("src/unconverted.cpp", 9, 14, "checkSingleQuotes(): there is a single quoted string "
+    ("src/unconverted.cpp", 9, 14, "error: checkSingleQuotes(): there is a single quoted string "
                                    "containing two invalid characters."),
-    ("src/unconverted.cpp", 10, 20, "checkExcessSpaces(): There is an redundant space"),
-    ("src/unconverted.cpp", 12, 2, "convertLineComments(): There is a line comment whose text"),
-    ("lib/one.h", 1, 4, "checkExcessSpaces(): There is two consecutive spaces"),
+    ("src/unconverted.cpp", 10, 20, "error: checkExcessSpaces(): There is an redundant space"),
+    ("src/unconverted.cpp", 12, 2, "error: convertLineComments(): There is a line comment whose text"),
+    ("lib/one.h", 1, 4, "error: checkExcessSpaces(): There is two consecutive spaces"),
+    ("lib/empty.h", 1, 1, "error: readSrcFile(): can't allocate dynamic memory (0 bytes)"),
+    ("lib/empty.h", 1, 1, "note: the file is empty"),
 ]
 
 # Fills the quickfix list from the run's standard output, then by :make, and writes both
@@ -80,6 +83,7 @@ def quickfix_lists(quillet, example):
         (work / "lib").mkdir()
         shutil.copyfile(example, work / FILES[0])
         (work / FILES[1]).write_text(ONE_H)
+        (work / FILES[2]).write_text("")
         check = run([quillet, "--check", *FILES], work)
         if check.returncode != 1:
             fail(f"quillet --check: exit status {check.returncode}, expected 1\n"
@@ -115,9 +119,9 @@ def main():
         # Vim keeps all after the column as the text: the whole message. No path here holds
         # a colon.
         rest = line.split(":", 3)[-1]
-        if entry["text"] != rest or not rest.startswith(" error: " + message):
+        if entry["text"] != rest or not rest.startswith(" " + message):
             problems.append(f"entry {number}: text is {entry['text']!r}, expected the rest of "
-                            f"its line, {rest!r}, beginning ' error: {message}'")
+                            f"its line, {rest!r}, beginning ' {message}'")
     # The summary comes on standard error, no diagnostic: :make lists it as text.
     summary = {"bufname": "", "lnum": 0, "col": 0, "vcol": 0, "valid": 0,
                "text": check.stderr.rstrip("\n")}

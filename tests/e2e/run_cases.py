@@ -11,6 +11,7 @@ A case file (TOML) holds one or more [[case]] tables:
     root = true                      # optional: skipped unless the runner is root (so is a
                                      # case with owners)
     files = { "a.cpp" = "x;\\n" }     # input files, created in a fresh directory
+    stdin = "x;\\n"                  # optional: the program's standard input (default: none)
     [case.setup]                     # optional
     dirs = ["sub"]                   # directories to create
     links = { "a.c" = "/dev/full" }  # symbolic links to create
@@ -295,7 +296,9 @@ def program_context(setup):
 
 def run_program(case, root, command, platform):
     setup = case.get("setup", {})
-    options = dict(cwd=os.path.join(root, setup.get("cwd", "")), stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+    stdin = case.get("stdin")
+    options = dict(cwd=os.path.join(root, setup.get("cwd", "")), stderr=subprocess.PIPE,
+                   **({"input": text_bytes(stdin)} if stdin is not None else {"stdin": subprocess.DEVNULL}),
                    timeout=case.get("timeout", 120),
                    env=windows_environment() if platform == "windows" else None,
                    **program_context(setup))

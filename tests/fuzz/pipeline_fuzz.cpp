@@ -25,6 +25,8 @@
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
+#include "report_formats.h"
+#include "rules.h"
 #include "src_context.h"
 #include "text_layout.h"
 
@@ -467,6 +469,124 @@ Refusal refusalOfRun()
             reportedMessage()};
 }
 
+// Every report format gives the check mode's problems, the same and in the same order: each
+// problem's line, column and rule, read back from what the format wrote; and every problem
+// breaks a named rule.
+struct ReadBack {
+    int32_t line;
+    int32_t column;
+    std::string code;
+};
+
+std::string renderedReport(OutputFormat format, const std::vector<Problem>& problems,
+                           const std::string& src)
+{
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* const kept = stdout;
+    stdout = open_memstream(&data, &size);
+    startReport({format, false, false});
+    reportProblems("t.cpp", problems, src, nullptr);
+    finishReport();
+    std::fclose(stdout);
+    stdout = kept;
+    std::string out(data, size);
+    std::free(data);
+    return out;
+}
+
+// The number after `key` at or after `at`, `at` moved past it; -1 when there is none.
+int32_t numberAfter(const std::string& text, std::string_view key, size_t& at)
+{
+    at = text.find(key, at);
+    if (at == std::string::npos)
+        return -1;
+    at += key.size();
+    int32_t number = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        number = number * 10 + (text[at++] - '0');
+    return number;
+}
+
+std::string wordAfter(const std::string& text, std::string_view key, size_t& at, char end)
+{
+    at = text.find(key, at);
+    if (at == std::string::npos)
+        return {};
+    at += key.size();
+    const size_t stop = text.find(end, at);
+    std::string word = text.substr(at, stop - at);
+    at = stop;
+    return word;
+}
+
+// A line format's records are found at line starts: a source line that full shows never
+// begins one.
+std::vector<ReadBack> readBack(OutputFormat format, const std::string& written)
+{
+    const std::string out = "\n" + written;
+    std::vector<ReadBack> found;
+    size_t at = 0;
+    for (;;) {
+        ReadBack record{-1, -1, {}};
+        switch (format) {
+        case OutputFormat::gcc:
+        case OutputFormat::full:
+            record.line = numberAfter(out, "\nt.cpp:", at);
+            record.column = numberAfter(out, ":", at);
+            break;
+        case OutputFormat::json:
+        case OutputFormat::jsonLines:
+            record.line = numberAfter(out, "\"line\": ", at);
+            record.column = numberAfter(out, "\"column\": ", at);
+            record.code = wordAfter(out, "\"code\": \"", at, '"');
+            break;
+        case OutputFormat::sarif:
+            if (at == 0)
+                at = out.find("\"results\"");
+            record.code = wordAfter(out, "\"ruleId\": \"", at, '"');
+            record.line = numberAfter(out, "\"startLine\": ", at);
+            record.column = numberAfter(out, "\"startColumn\": ", at);
+            break;
+        case OutputFormat::github:
+            record.line = numberAfter(out, "\n::error file=t.cpp,line=", at);
+            record.column = numberAfter(out, ",col=", at);
+            break;
+        case OutputFormat::msvc:
+            record.line = numberAfter(out, "\nt.cpp(", at);
+            record.column = numberAfter(out, ",", at);
+            record.code = wordAfter(out, "): error ", at, ':');
+            break;
+        }
+        if (record.line < 0 || record.column < 0)
+            return found;
+        found.push_back(record);
+    }
+}
+
+void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>& problems)
+{
+    for (const Problem& problem : problems)
+        if (problemRule(problem.message) == kNoRule)
+            fail("the check mode reported a problem of no rule", src, problemMessage(problem.message));
+    constexpr OutputFormat kFormats[] = {OutputFormat::gcc,       OutputFormat::full,
+                                         OutputFormat::json,      OutputFormat::jsonLines,
+                                         OutputFormat::sarif,     OutputFormat::github,
+                                         OutputFormat::msvc};
+    for (const OutputFormat format : kFormats) {
+        const std::string out = renderedReport(format, problems, src);
+        const std::vector<ReadBack> found = readBack(format, out);
+        if (found.size() != problems.size())
+            fail("a report format gives another number of problems", src, out);
+        for (size_t i = 0; i < found.size(); ++i) {
+            const std::string& code = kRules[problemRule(problems[i].message)].code;
+            if (found[i].line != problems[i].line || found[i].column != problems[i].column ||
+                (!found[i].code.empty() && found[i].code != code))
+                fail("a report format gives another problem or order", src, out);
+        }
+    }
+}
+
 // Collecting instead of stopping, the checks and the line comment pass report nothing
 // exactly when the run converts, and their first report is the one that stopped the run.
 void expectCheckModeAgrees(const std::string& src, const Refusal& run)
@@ -480,6 +600,7 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
     }
     const std::vector<Problem> problems = takeProblems();
     stopCollecting();
+    expectEveryFormatAgrees(src, problems);
     if (problems.empty() != !run.refused)
         fail(run.refused ? "the check mode found nothing in a text that the run refuses"
                          : "the check mode found a problem in a text that the run converts",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,32 +20,38 @@ size_t openStreams()
 
 }  // namespace
 
-// A file that opens but cannot be read is given up, and the check goes on: its stream must
-// not stay open, or a long run ends up unable to open any file.
+// A file that opens but cannot be read is given up, and one refused for what it holds is
+// judged, and the check goes on: their streams must not stay open, or a long run ends up
+// unable to open any file.
 TEST(CheckMode, FilesGivenUpLeaveNoStreamOpen)
 {
 #if defined(_WIN32)
-    GTEST_SKIP() << "a directory does not open as a stream here";
+    GTEST_SKIP() << "no /proc/self/mem here";
 #endif
     if (!std::filesystem::exists("/proc/self/fd"))
         GTEST_SKIP() << "no /proc/self/fd here";
     const std::string dir = scratchDir();
     std::vector<std::string> paths;
-    for (int i = 0; i < 40; ++i) {
-        // A directory opens as a stream here, and its first read fails.
-        paths.push_back(dir + "d" + std::to_string(i) + ".cpp");
-        std::filesystem::create_directory(paths.back());
+    for (int i = 0; i < 20; ++i) {
+        // The process's memory opens as a file, and its first read fails.
+        paths.push_back(dir + "m" + std::to_string(i) + ".cpp");
+        std::filesystem::create_symlink("/proc/self/mem", paths.back());
+        paths.push_back(dir + "e" + std::to_string(i) + ".cpp");
+        std::ofstream(paths.back()).flush();
     }
     std::vector<char*> words;
     for (std::string& path : paths)
         words.push_back(path.data());
     const size_t before = openStreams();
     int status = 0;
-    const AbortReport report =
-        runCapturing([&] { status = checkFiles(words.data(), static_cast<int>(words.size()), false); });
+    const CheckOptions options{false, {OutputFormat::gcc, false, false}, nullptr, {}};
+    const AbortReport report = runCapturing(
+        [&] { status = checkFiles(words.data(), static_cast<int>(words.size()), options); });
     EXPECT_FALSE(report.aborted);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(openStreams(), before);
-    EXPECT_NE(report.err.find("quillet: 40 of 40 files could not be read\n"), std::string::npos)
+    EXPECT_NE(report.err.find("quillet: 20 problems in 20 of 40 files; 20 of 40 files could not "
+                              "be read\n"),
+              std::string::npos)
         << report.err;
 }

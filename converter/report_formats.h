@@ -1,0 +1,37 @@
+// The reports of the check modes, one small writer per format: what --check, --diff and
+// --fix print for the problems of each file, on standard output.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "problems.h"
+
+enum class OutputFormat { gcc, full, json, jsonLines, sarif, github, msvc };
+
+// The format of an --output-format name; false for a name of none.
+bool outputFormatNamed(std::string_view name, OutputFormat& format);
+
+// json, json-lines and sarif: one document that nothing else may break into.
+bool isDocumentFormat(OutputFormat format);
+
+struct ReportStyle {
+    OutputFormat format;
+    bool color;       // the terminal's colours, in gcc and full
+    bool statistics;  // the count of each rule's problems on standard error, at the end
+};
+
+void startReport(const ReportStyle& style);
+
+// The problems of one file, in their order. `text` is the file's text as it was read, for
+// the source lines of full; `cause`, when not null, says why the file's one problem, the
+// refusal of what it holds, was raised.
+void reportProblems(const char* path, const std::vector<Problem>& problems, std::string_view text,
+                    const char* cause);
+
+// A file that could not be read, its failure already on standard error: a notification in sarif.
+void reportUnreadable(const char* path, const std::string& message);
+
+// Ends the document, and writes the statistics when asked for.
+void finishReport();

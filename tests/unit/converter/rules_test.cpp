@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "check_mode.h"
+#include "pipeline.h"
+#include "problems.h"
+#include "rules.h"
+#include "src_context.h"
+#include "test_support.h"
+
+namespace {
+
+// A text for each rule that the passes report, by its code: the whole set of the passes'
+// messages, the escape message for any character.
+const std::map<std::string, std::vector<std::string>> kTextsOfRules = {
+    {"Q101", {"x;\x01\n", "\x7f\n", "a\xe9;\n"}},
+    {"Q102", {"x = a \\ b;\n"}},
+    {"Q103", {"x; \n", "x;\t\n"}},
+    {"Q104", {"x  = 1;\n"}},
+    {"Q201", {"f(\"a\\q\");\n", "f(\"a\\r\");\n"}},
+    {"Q202", {"f(\"\");\n"}},
+    {"Q203", {"\"a\";\n"}},
+    {"Q204", {"x=\"a\";\n"}},
+    {"Q205", {"f(\"a\"+b);\n"}},
+    {"Q206", {"f(\"a);\n"}},
+    {"Q211", {"f('');\n"}},
+    {"Q212", {"f('\t');\n"}},
+    {"Q213", {"f('abcd');\n"}},
+    {"Q214", {"f('ab');\n"}},
+    {"Q215", {"f('\\q');\n"}},
+    {"Q216", {"'a';\n"}},
+    {"Q217", {"x='a';\n"}},
+    {"Q218", {"f('a'+b);\n"}},
+    {"Q219", {"f('a);\n"}},
+    {"Q301", {"x; // a */ b\n"}},
+    {"Q302", {"x; // a\\\ny;\n"}},
+};
+
+// The rules of the problems the reporting passes find in the text.
+std::vector<size_t> rulesFound(const std::string& text)
+{
+    loadText(text);
+    startCollecting();
+    runPasses(0, kReportingPasses);
+    std::vector<size_t> rules;
+    for (const Problem& problem : takeProblems())
+        rules.push_back(problemRule(problem.message));
+    stopCollecting();
+    unloadText();
+    return rules;
+}
+
+}  // namespace
+
+TEST(Rules, NamesAreKebabCaseAndCodesLettersAndDigits)
+{
+    const std::regex kebab("[a-z]+(-[a-z]+)*");
+    const std::regex code("\\w+\\d+");
+    std::set<std::string> names;
+    std::set<std::string> codes;
+    for (const Rule& rule : kRules) {
+        EXPECT_TRUE(std::regex_match(rule.name, kebab)) << rule.name;
+        EXPECT_TRUE(std::regex_match(rule.code, code)) << rule.code;
+        EXPECT_TRUE(names.insert(rule.name).second) << "two rules named " << rule.name;
+        EXPECT_TRUE(codes.insert(rule.code).second) << "two rules coded " << rule.code;
+        EXPECT_NE(std::strlen(rule.description), 0u) << rule.name;
+    }
+}
+
+// Every message the passes raise is a rule's, and the text of each rule raises it alone.
+TEST(Rules, EveryMessageOfThePassesHasItsRule)
+{
+    for (const auto& [code, texts] : kTextsOfRules)
+        for (const std::string& text : texts) {
+            const std::vector<size_t> rules = rulesFound(text);
+            EXPECT_EQ(rules.size(), 1u) << code << ": " << text;
+            if (rules.size() != 1)
+                continue;
+            EXPECT_NE(rules[0], kNoRule) << code << ": a message of no rule in " << text;
+            EXPECT_EQ(kRules[rules[0]].code, code) << text;
+        }
+}
+
+// The table holds no row for a pass that no text above raises: each row of a pass is
+// tested, and a row of a pass that was removed is found.
+TEST(Rules, EveryRuleOfThePassesIsRaised)
+{
+    for (const Rule& rule : kRules) {
+        if (rule.format == nullptr || std::strncmp(rule.format, "readSrcFile(): ", 15) == 0)
+            continue;
+        EXPECT_EQ(kTextsOfRules.count(rule.code), 1u) << rule.code << " " << rule.name;
+    }
+}
+
+// The loader's refusals of what a file holds are rules too; its other failures are not.
+TEST(Rules, ContentRefusalsAreRulesAndOtherFailuresNot)
+{
+    const std::string dir = scratchDir();
+    std::string empty = dir + "empty.cpp";
+    std::string missing = dir + "missing.cpp";
+    writeBytes(empty, "");
+    std::vector<char*> words{empty.data(), missing.data()};
+    const CheckOptions options{false, {OutputFormat::jsonLines, false, false}, nullptr, {}};
+    int status = 0;
+    const AbortReport report = runCapturing([&] { status = checkFiles(words.data(), 2, options); });
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(report.out.find("\"rule\": \"empty-file\", \"code\": \"Q401\""), std::string::npos)
+        << report.out;
+    EXPECT_EQ(report.out.find("missing"), std::string::npos) << report.out;
+    EXPECT_NE(ruleOfFormat("readSrcFile(): the source file is too large (%s bytes); at most %d "
+                           "bytes can be converted."),
+              kNoRule);
+    EXPECT_EQ(ruleOfFormat("readSrcFile(): can't open the source file."), kNoRule);
+}
+
+// CR LF line ends: a refusal of what the text holds where the text mode drops them (its
+// rule, at 1:1), a character problem where it keeps them.
+TEST(Rules, LineEndsTheTextModeDropsAreARule)
+{
+    std::FILE* const stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fputs("x;\r\n", stream);
+    std::rewind(stream);
+    startCollecting();
+    const char* cause = nullptr;
+    try {
+        readSrcStream(stream, "a.cpp", nullptr);
+        runPasses(0, kReportingPasses);
+    } catch (const ContentRefused& refused) {
+        cause = refused.cause;
+    }
+    const std::vector<Problem> problems = takeProblems();
+    stopCollecting();
+    resetSrcContext();
+    std::fclose(stream);
+    ASSERT_EQ(problems.size(), 1u);
+    const Rule& rule = kRules[problemRule(problems[0].message)];
+#if defined(_WIN32)
+    EXPECT_STREQ(rule.name, "text-mode-bytes");
+    EXPECT_EQ(problems[0].column, 1);
+    ASSERT_NE(cause, nullptr);
+    EXPECT_NE(std::strstr(cause, "CR LF"), nullptr);
+#else
+    EXPECT_STREQ(rule.name, "invalid-character");
+    EXPECT_EQ(problems[0].column, 3);
+    EXPECT_EQ(cause, nullptr);
+#endif
+}
