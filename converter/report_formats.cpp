@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "rules.h"
+#include "run_guards.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void flushChunk(bool always)
     if (!always && report.out.size() < kChunk)
         return;
     std::fwrite(report.out.data(), 1, report.out.size(), stdout);
+    noteOutputFailure();
     report.out.clear();
 }
 

@@ -90,17 +90,22 @@ const std::vector<Rule> kRules = {
     {"file-too-large", "Q403",
      "readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be converted.",
      "A source must fit the conversion's buffer."},
-    // The refusal of a destination that is another source of the run, or the destination of
-    // an earlier file: its format goes here with the refusal.
-    {"run-overwrites-source", "Q501", nullptr,
+    // The write step's refusal of a destination that an earlier file of the run wrote, or
+    // that is another source of the run.
+    {"run-overwrites-source", "Q501",
+     "writeModFile(): the destination path (%s) was written in this run from source file #%d "
+     "(%s); it is not overwritten.",
      "A file's destination may not be another source of the run, or the destination of an "
-     "earlier file."},
+     "earlier file.",
+     "writeModFile(): the destination path (%s) is source file #%d (%s) of this run; it is not "
+     "overwritten."},
 };
 
 size_t ruleOfFormat(const char* format)
 {
     for (size_t i = 0; i < kRules.size(); ++i)
-        if (kRules[i].format != nullptr && std::strcmp(kRules[i].format, format) == 0)
+        if (std::strcmp(kRules[i].format, format) == 0 ||
+            (kRules[i].otherFormat != nullptr && std::strcmp(kRules[i].otherFormat, format) == 0))
             return i;
     return kNoRule;
 }

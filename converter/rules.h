@@ -8,8 +8,9 @@
 struct Rule {
     const char* name;         // kebab case
     const char* code;         // a letter and digits
-    const char* format;       // the message's format, exactly as raised; null while none is
+    const char* format;       // the message's format, exactly as raised
     const char* description;  // one sentence, for reports that list the rules
+    const char* otherFormat = nullptr;  // a second message of the same rule, or null
 };
 
 extern const std::vector<Rule> kRules;

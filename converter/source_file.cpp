@@ -91,7 +91,7 @@ const char* causeOf(const TextModeView& view)
 // changed while it was read, or the text mode drops nothing here).
 const char* textModeCause(const char* path, size_t items)
 {
-    const std::unique_ptr<FILE, CloseStream> stream(std::fopen(path, "rb"));
+    const std::unique_ptr<FILE, CloseStream> stream(openSourceStream(path, "rb"));
     if (stream == nullptr)
         return nullptr;
     const std::string bytes = readBytes(stream.get(), SIZE_MAX);
@@ -147,6 +147,8 @@ void loadSrcFile(const char* path, const char* openMode)
     }
 }
 
+}  // namespace
+
 void readSrcStream(FILE* stream, const char* name, const char* diffName)
 {
     srcContext.srcPath = name;
@@ -171,8 +173,6 @@ void readSrcStream(FILE* stream, const char* name, const char* diffName)
     }
     std::memcpy(srcContext.buffer, bytes.data(), bytes.size());
 }
-
-}  // namespace
 
 void readSrcFile(const char* path)
 {
