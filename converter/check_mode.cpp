@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "run_guards.h"
@@ -44,11 +45,11 @@ void printProblems(const std::vector<Problem>& problems)
         out += problemMessage(problem.message);
         out += '\n';
         if (out.size() >= kChunk) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            writeText(stdout, out);
             out.clear();
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    writeText(stdout, out);
 }
 
 const char* plural(int count)
@@ -61,16 +62,16 @@ void printSummary(const Tally& tally, int files)
     if (tally.problems == 0 && tally.unreadable == 0)
         return;
     flushStandardOutput();
-    std::fprintf(stderr, "quillet: ");
+    printErr("quillet: ");
     if (tally.problems != 0)
-        std::fprintf(stderr, "%d problem%s in %d of %d file%s", tally.problems,
+        printErr("%d problem%s in %d of %d file%s", tally.problems,
                      plural(tally.problems), tally.filesWithProblems, files, plural(files));
     if (tally.problems != 0 && tally.unreadable != 0)
-        std::fprintf(stderr, "; ");
+        printErr("; ");
     if (tally.unreadable != 0)
-        std::fprintf(stderr, "%d of %d file%s could not be read", tally.unreadable, files,
+        printErr("%d of %d file%s could not be read", tally.unreadable, files,
                      plural(files));
-    std::fprintf(stderr, "\n");
+    printErr("\n");
 }
 
 // Holds the loaded file against every rule; with `diff`, shows its conversion when it

@@ -2,9 +2,12 @@
 // they stand before "--", and the paths.
 #pragma once
 
+#include <list>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "os_text.h"
 
 enum class RunMode { convert, check, diff, help, version };
 
@@ -46,11 +49,15 @@ struct CommandLine {
     std::string usageError;    // why the line is refused; empty when it is not
     // The values of the option words given with one, in their order.
     std::vector<std::pair<OptionId, const char*>> values;
+    std::list<std::string> expanded;  // the matches of wildcards, which paths point into
 };
 
 // Reads argv[1..argc-1] for the program (kQuilletWord or kLcmapWord). Only the table's
 // exact words are options, wherever they stand before "--"; "--" ends them. Every other
 // word is a path. --help and --version are taken as soon as they are met.
+// A word that is a pattern of file names (Windows) is replaced by the files it matches, in
+// their order, and stays as it is when it matches none.
+CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned program);
 CommandLine readCommandLine(int argc, char** argv, unsigned program);
 
 // Prints "PROGRAM: WHY" and the hint to --help on standard error; the usage error's status.

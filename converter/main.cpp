@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "check_mode.h"
+#include "console_text.h"
 #include "command_line.h"
 #include "pipeline.h"
 #include "run_guards.h"
@@ -18,10 +19,10 @@ int convertFiles(char* const* paths, int count)
         readSrcFile(paths[i]);
         runPasses();
         writeModFile();
-        std::printf("\n#%d: %s is converted.", srcContext.fileNumber, srcContext.srcPath);
+        printOut("\n#%d: %s is converted.", srcContext.fileNumber, srcContext.srcPath);
         resetSrcContext();
     }
-    std::printf("\n");
+    printOut("\n");
     return 0;
 }
 
@@ -30,7 +31,7 @@ int convertFiles(char* const* paths, int count)
 int main(int argc, char** argv)
 {
     prepareRun("quillet");
-    CommandLine line = readCommandLine(argc, argv, kQuilletWord);
+    CommandLine line = readCommandLine(takeCommandWords(argc, argv), kQuilletWord);
     if (!line.usageError.empty())
         return reportUsageError("quillet", line.usageError);
     char* const* paths = line.paths.data();
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     case RunMode::check:
     case RunMode::diff:
         if (count < 1) {
-            std::fprintf(stderr, "quillet: no input files are specified.\n"
+            printErr("quillet: no input files are specified.\n"
                                  "Try 'quillet --help' for more information.\n");
             return 2;
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "console_text.h"
 #include "run_guards.h"
 #include "src_context.h"
 
@@ -170,7 +171,6 @@ void abandonFile(const char* format, va_list args, int errorNumber)
         line += ')';
     }
     line += '\n';
-    flushStandardOutput();
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    printErr("%s", line.c_str());
     throw FileAbandoned{};
 }

@@ -52,6 +52,9 @@ void setOutputFailureStatus(int status)
 void prepareRun(const char* name)
 {
     programName = name;
+    // Each line of standard error goes out as it is printed, also when it is redirected
+    // (where the C library of Windows would hold it back).
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     ignoreFileSizeSignal();
     std::atexit(checkStandardOutput);
 }
