@@ -8,6 +8,11 @@ A case file (TOML) holds one or more [[case]] tables:
     args = ["a.cpp"]                 # words after the program name
     platforms = ["linux"]            # optional: where the case runs (default: everywhere)
     valgrind = false                 # optional: skipped under $QUILLET_E2E_WRAPPER (too slow)
+    shell = "cmd"                    # optional, Windows only: the args are joined by blanks
+                                     # into one line, "PROGRAM" first, which cmd.exe runs from
+                                     # a batch file beside the case's folder: its redirections,
+                                     # and the quoting and wildcards the program sees, are
+                                     # those of a user at the prompt
     root = true                      # optional: skipped unless the runner is root
     files = { "a.cpp" = "x;\\n" }     # input files, created in a fresh directory
     [case.setup]                     # optional
@@ -202,6 +207,20 @@ def program_context(setup):
     return context
 
 
+def windows_path(path):
+    """The path as Wine names a file of the host."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def cmd_command(case, root, program, wrapper):
+    """The command that has cmd.exe run the case's line from a batch file outside root."""
+    batch = root + ".bat"
+    line = " ".join(expand_args(case.get("args", [])))
+    with open(batch, "wb") as f:
+        f.write(f'@"{windows_path(program)}" {line}\r\n'.encode("latin-1"))
+    return wrapper + ["cmd", "/c", windows_path(batch)]
+
+
 def run_program(case, root, command, platform):
     setup = case.get("setup", {})
     options = dict(cwd=root, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -260,16 +279,24 @@ def run_case(case, program, wrapper, platform):
     mounts = []
     if case.get("root", False) and os.geteuid() != 0:
         raise Skip("the runner is not root")
+    if case.get("shell", "cmd") != "cmd" or (case.get("shell") and platform != "windows"):
+        raise ValueError(f"{case['name']}: shell = \"cmd\" serves Windows runs only")
     with tempfile.TemporaryDirectory(prefix="quillet-e2e-") as root:
         try:
             os.chmod(root, 0o755)
             prepare(case, root, mounts)
             before = snapshot(root)
-            command = wrapper + [program] + expand_args(case.get("args", []))
+            if case.get("shell") == "cmd":
+                command = cmd_command(case, root, program, wrapper)
+            else:
+                command = wrapper + [program] + expand_args(case.get("args", []))
             try:
                 done = run_program(case, root, command, platform)
             except subprocess.TimeoutExpired:
                 return ["timed out"]
+            finally:
+                if os.path.exists(root + ".bat"):
+                    os.remove(root + ".bat")
             if done.returncode != expect["status"]:
                 failures.append(f"exit status: expected {expect['status']}, got {done.returncode}")
             for stream, want, got in (("stdout", want_out, done.stdout),
