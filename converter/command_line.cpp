@@ -27,8 +27,8 @@ const std::vector<OptionWord> kOptionWords = {
 namespace {
 
 #if defined(_WIN32)
-#define QUILLET_MANUAL "doc\\quillet.html, in the folder unpacked from the zip"
-#define LCMAP_MANUAL "doc\\quillet-lcmap.html, in the folder unpacked from the zip"
+#define QUILLET_MANUAL "docs\\quillet.html, in the folder unpacked from the zip"
+#define LCMAP_MANUAL "docs\\quillet-lcmap.html, in the folder unpacked from the zip"
 #else
 #define QUILLET_MANUAL "man quillet"
 #define LCMAP_MANUAL "man quillet-lcmap"

@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64 wine64 wine xvfb xauth imagemagick
     g++-aarch64-linux-gnu qemu-user
-    tmux valgrind time man-db dpkg-dev dpkg-repack file patch
+    tmux valgrind time man-db dpkg-dev dpkg-repack file patch mandoc cmark-gfm
     git vim pre-commit
 )
 
