@@ -111,6 +111,9 @@ def windows_environment():
     if "winedbg.exe=d" not in overrides:
         env["WINEDLLOVERRIDES"] = ";".join(overrides + ["winedbg.exe=d"])
     env.setdefault("WINEDEBUG", "-all")
+    # Wine reads the command line in the locale's character set: UTF-8, so that a word
+    # outside ASCII reaches the program as it was given.
+    env.setdefault("LANG", "C.UTF-8")
     return env
 
 
