@@ -26,7 +26,7 @@ void printPlace()
 {
     if (srcContext.fileNumber != 0) {
         printOut("\nError while processing source file #%d (%s).\n", srcContext.fileNumber,
-                    srcContext.srcPath);
+                 srcContext.srcPath);
         if (srcContext.buffer != nullptr)
             printOut("Buffer's cursor is placed at line #%d.\n", lineOfPlace(srcContext.cursor));
     }

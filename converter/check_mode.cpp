@@ -65,12 +65,11 @@ void printSummary(const Tally& tally, int files)
     printErr("quillet: ");
     if (tally.problems != 0)
         printErr("%d problem%s in %d of %d file%s", tally.problems,
-                     plural(tally.problems), tally.filesWithProblems, files, plural(files));
+                 plural(tally.problems), tally.filesWithProblems, files, plural(files));
     if (tally.problems != 0 && tally.unreadable != 0)
         printErr("; ");
     if (tally.unreadable != 0)
-        printErr("%d of %d file%s could not be read", tally.unreadable, files,
-                     plural(files));
+        printErr("%d of %d file%s could not be read", tally.unreadable, files, plural(files));
     printErr("\n");
 }
 

@@ -98,7 +98,7 @@ void printRows(unsigned program)
                 break;
             }
             printOut("%.*s\n%*s", static_cast<int>(end - line), line,
-                        static_cast<int>(kLabelWidth + 2), "");
+                     static_cast<int>(kLabelWidth + 2), "");
             line = end + 1;
         }
     }
@@ -107,7 +107,9 @@ void printRows(unsigned program)
 // Adds the path, or the files that a pattern matches.
 void addPath(CommandLine& line, const CommandWord& word)
 {
-    std::vector<std::string> matches = word.wildcard ? expandWildcard(word.text) : std::vector<std::string>{};
+    std::vector<std::string> matches;
+    if (word.wildcard)
+        matches = expandWildcard(word.text);
     if (matches.empty()) {
         line.paths.push_back(word.text);
         return;
@@ -174,8 +176,7 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
 
 int reportUsageError(const char* program, const std::string& why)
 {
-    printErr("%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(),
-                 program);
+    printErr("%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(), program);
     return 2;
 }
 

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     case RunMode::diff:
         if (count < 1) {
             printErr("quillet: no input files are specified.\n"
-                                 "Try 'quillet --help' for more information.\n");
+                     "Try 'quillet --help' for more information.\n");
             return 2;
         }
         // Output that could not be written is trouble, as a file that could not be read.
