@@ -23,12 +23,22 @@ std::u16string asUtf16(const wchar_t* text)
     return out;
 }
 
-// The name in capitals, as the file system compares names.
-std::u16string foldCase(std::u16string name)
+// The name in capitals, as the file system compares names (through KERNEL32, so that the
+// console tools need no other library).
+std::u16string foldCase(const std::u16string& name)
 {
-    if (!name.empty())
-        CharUpperBuffW(reinterpret_cast<wchar_t*>(name.data()), static_cast<DWORD>(name.size()));
-    return name;
+    if (name.empty())
+        return name;
+    const auto* in = reinterpret_cast<const wchar_t*>(name.data());
+    const int length = static_cast<int>(name.size());
+    const int needed = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, in, length, nullptr,
+                                     0, nullptr, nullptr, 0);
+    if (needed <= 0)
+        return name;
+    std::u16string upper(static_cast<size_t>(needed), u'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, in, length,
+                  reinterpret_cast<wchar_t*>(upper.data()), needed, nullptr, nullptr, 0);
+    return upper;
 }
 
 bool isListed(const WIN32_FIND_DATAW& found)
