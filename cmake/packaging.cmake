@@ -3,9 +3,40 @@
 
 set(QUILLET_RELEASE_DATE 2026-12-24)
 
-# Manual pages: Linux only; Windows users get the executables alone. The pages are installed
-# compressed, as Debian expects them.
-if(NOT WIN32)
+# Manual pages: on Linux installed compressed, as Debian expects them; on Windows rendered
+# to HTML, beside the README and the changelog, in the zip's docs folder.
+if(WIN32)
+    find_program(MANDOC_PROGRAM mandoc REQUIRED)
+    find_program(CMARK_PROGRAM cmark-gfm REQUIRED)
+    set(html_docs)
+    foreach(page quillet quillet-lcmap yesbox)
+        set(page_in ${CMAKE_BINARY_DIR}/man/${page}.1)
+        configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${page_in} @ONLY)
+        add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/${page}.html
+                           COMMAND ${MANDOC_PROGRAM} -T html -W warning,stop ${page_in}
+                                   > ${CMAKE_BINARY_DIR}/docs/${page}.html
+                           DEPENDS ${page_in}
+                           COMMENT "Rendering manual page ${page}.1 to HTML")
+        list(APPEND html_docs ${CMAKE_BINARY_DIR}/docs/${page}.html)
+    endforeach()
+    foreach(doc README CHANGELOG)
+        add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/${doc}.html
+                           COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_PROGRAM}
+                                   -DINPUT=${PROJECT_SOURCE_DIR}/${doc}.md
+                                   -DOUTPUT=${CMAKE_BINARY_DIR}/docs/${doc}.html
+                                   "-DTITLE=quillet: ${doc}"
+                                   -P ${PROJECT_SOURCE_DIR}/cmake/render_markdown.cmake
+                           DEPENDS ${PROJECT_SOURCE_DIR}/${doc}.md
+                                   ${PROJECT_SOURCE_DIR}/cmake/render_markdown.cmake
+                           COMMENT "Rendering ${doc}.md to HTML")
+    endforeach()
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/docs)
+    add_custom_target(html_docs ALL DEPENDS ${html_docs} ${CMAKE_BINARY_DIR}/docs/README.html
+                                            ${CMAKE_BINARY_DIR}/docs/CHANGELOG.html)
+    install(FILES ${CMAKE_BINARY_DIR}/docs/README.html ${CMAKE_BINARY_DIR}/docs/CHANGELOG.html
+            DESTINATION .)
+    install(FILES ${html_docs} ${PROJECT_SOURCE_DIR}/docs/yesbox.png DESTINATION docs)
+else()
     find_program(GZIP_PROGRAM gzip REQUIRED)
     set(man_pages_gz)
     foreach(page quillet quillet-lcmap yesbox)

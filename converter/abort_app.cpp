@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "console_text.h"
 #include "problems.h"
 #include "run_guards.h"
 #include "src_context.h"
@@ -24,17 +25,17 @@ AbortHandler abortHandler = nullptr;
 void printPlace()
 {
     if (srcContext.fileNumber != 0) {
-        std::printf("\nError while processing source file #%d (%s).\n", srcContext.fileNumber,
-                    srcContext.srcPath);
+        printOut("\nError while processing source file #%d (%s).\n", srcContext.fileNumber,
+                 srcContext.srcPath);
         if (srcContext.buffer != nullptr)
-            std::printf("Buffer's cursor is placed at line #%d.\n", lineOfPlace(srcContext.cursor));
+            printOut("Buffer's cursor is placed at line #%d.\n", lineOfPlace(srcContext.cursor));
     }
-    std::printf("\n");
+    printOut("\n");
 }
 
 void printText(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    writeText(stdout, text);
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ void setAbortHandler(AbortHandler handler)
         abandonFile(format, args, errorNumber);
     printPlace();
     if (std::strlen(format) > kMaxFormatChars) {
-        std::printf("abortApp(): message is too long.\nMSG: %s\n", format);
+        printOut("abortApp(): message is too long.\nMSG: %s\n", format);
         flushStandardOutput();
         endProcess();
     }
@@ -88,9 +89,9 @@ void setAbortHandler(AbortHandler handler)
     message += '\n';
     printText(message);
     if (filled && errorNumber != 0) {
-        std::printf("ERRNO(%d): ", errorNumber);
+        printOut("ERRNO(%d): ", errorNumber);
         flushStandardOutput();
-        std::fprintf(stderr, "%s\n", std::strerror(errorNumber));
+        printErr("%s\n", std::strerror(errorNumber));
     }
     flushStandardOutput();
     std::fflush(stderr);

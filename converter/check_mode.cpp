@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_calls.h"
+#include "console_text.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "run_files.h"
@@ -36,16 +37,15 @@ void printSummary(const Tally& tally, int files)
     if (tally.problems == 0 && tally.unreadable == 0)
         return;
     flushStandardOutput();
-    std::fprintf(stderr, "quillet: ");
+    printErr("quillet: ");
     if (tally.problems != 0)
-        std::fprintf(stderr, "%d problem%s in %d of %d file%s", tally.problems,
-                     plural(tally.problems), tally.filesWithProblems, files, plural(files));
+        printErr("%d problem%s in %d of %d file%s", tally.problems,
+                 plural(tally.problems), tally.filesWithProblems, files, plural(files));
     if (tally.problems != 0 && tally.unreadable != 0)
-        std::fprintf(stderr, "; ");
+        printErr("; ");
     if (tally.unreadable != 0)
-        std::fprintf(stderr, "%d of %d file%s could not be read", tally.unreadable, files,
-                     plural(files));
-    std::fprintf(stderr, "\n");
+        printErr("%d of %d file%s could not be read", tally.unreadable, files, plural(files));
+    printErr("\n");
 }
 
 bool isStandardInput(const char* path)
@@ -149,7 +149,7 @@ int checkFiles(char* const* paths, int count, const CheckOptions& options)
         const FoundSource& source = sources[static_cast<size_t>(i)];
         if (!source.failure.empty()) {
             flushStandardOutput();
-            std::fprintf(stderr, "quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
+            printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
             reportUnreadable(source.path.c_str(), source.failure);
             ++tally.unreadable;
             continue;

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "run_guards.h"
+#include "console_text.h"
 #include "rules.h"
+#include "run_guards.h"
 
 const std::vector<OptionWord> kOptionWords = {
     {"--check", OptionId::check, ValueForm::none, "--check FILE...", kQuilletWord, 0, Platform::any,
@@ -50,11 +51,21 @@ const std::vector<OptionWord> kOptionWords = {
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
      Platform::any, "show this help and exit"},
+    {"/?", OptionId::help, ValueForm::none, "/?", kQuilletWord | kLcmapWord, 0, Platform::windows,
+     "the same as --help"},
     {"--version", OptionId::version, ValueForm::none, "--version", kQuilletWord | kLcmapWord, 0,
      Platform::any, "show the version and exit"},
 };
 
 namespace {
+
+#if defined(_WIN32)
+#define QUILLET_MANUAL "docs\\quillet.html, in the folder unpacked from the zip"
+#define LCMAP_MANUAL "docs\\quillet-lcmap.html, in the folder unpacked from the zip"
+#else
+#define QUILLET_MANUAL "man quillet"
+#define LCMAP_MANUAL "man quillet-lcmap"
+#endif
 
 constexpr Platform kThisPlatform =
 #if defined(_WIN32)
@@ -121,44 +132,77 @@ void printRows(unsigned program)
         if (!servesHere(row, program))
             continue;
         const size_t label = std::strlen(row.label);
-        std::printf("  %s", row.label);
+        printOut("  %s", row.label);
         if (label + 2 > kLabelWidth)
-            std::printf("\n%*s", static_cast<int>(kLabelWidth + 2), "");
+            printOut("\n%*s", static_cast<int>(kLabelWidth + 2), "");
         else
-            std::printf("%*s", static_cast<int>(kLabelWidth - label), "");
+            printOut("%*s", static_cast<int>(kLabelWidth - label), "");
         for (const char* line = row.help;;) {
             const char* end = std::strchr(line, '\n');
             if (end == nullptr) {
-                std::printf("%s\n", line);
+                printOut("%s\n", line);
                 break;
             }
-            std::printf("%.*s\n%*s", static_cast<int>(end - line), line,
-                        static_cast<int>(kLabelWidth + 2), "");
+            printOut("%.*s\n%*s", static_cast<int>(end - line), line,
+                     static_cast<int>(kLabelWidth + 2), "");
             line = end + 1;
         }
     }
+}
+
+// Adds the path, or the files that a pattern matches.
+void addPath(CommandLine& line, const CommandWord& word)
+{
+    std::vector<std::string> matches;
+    if (word.wildcard)
+        matches = expandWildcard(word.text);
+    if (matches.empty()) {
+        line.paths.push_back(word.text);
+        return;
+    }
+    for (std::string& match : matches) {
+        line.expanded.push_back(std::move(match));
+        line.paths.push_back(line.expanded.back().data());
+    }
+}
+
+// A line that asks only for the mode, the words after it unread.
+CommandLine onlyMode(RunMode mode)
+{
+    CommandLine line;
+    line.mode = mode;
+    return line;
 }
 
 }  // namespace
 
 CommandLine readCommandLine(int argc, char** argv, unsigned program)
 {
-    CommandLine line{RunMode::convert, {}, {}, {}, {}, false, kDefaultTabWidth};
+    std::vector<CommandWord> words;
+    for (int i = 1; i < argc; ++i)
+        words.push_back({argv[i], false});
+    return readCommandLine(words, program);
+}
+
+CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned program)
+{
+    CommandLine line;
     std::vector<const OptionWord*> given;
     bool optionsEnded = false;
     bool checkGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        char* const word = argv[i];
+    const size_t count = words.size();
+    for (size_t i = 0; i < count; ++i) {
+        char* const word = words[i].text;
         const OptionWord* const row = optionsEnded ? nullptr : rowOf(word, program);
         if (row == nullptr) {
-            line.paths.push_back(word);
+            addPath(line, words[i]);
             continue;
         }
         switch (row->id) {
         case OptionId::help:
-            return {RunMode::help, {}, {}, {}, {}, false, kDefaultTabWidth};
+            return onlyMode(RunMode::help);
         case OptionId::version:
-            return {RunMode::version, {}, {}, {}, {}, false, kDefaultTabWidth};
+            return onlyMode(RunMode::version);
         case OptionId::endOfOptions:
             optionsEnded = true;
             break;
@@ -184,8 +228,8 @@ CommandLine readCommandLine(int argc, char** argv, unsigned program)
         if (row->form == ValueForm::none)
             line.flags.push_back(row->id);
         if (row->form == ValueForm::nextWord) {
-            if (++i < argc)
-                line.values.emplace_back(row->id, argv[i]);
+            if (++i < count)
+                line.values.emplace_back(row->id, words[i].text);
             else if (line.usageError.empty())
                 line.usageError = std::string("option '") + row->word + "' needs a value: " + row->label;
         }
@@ -212,15 +256,13 @@ int reportUsageError(const char* program, const std::string& why)
 {
     // A usage error is status 2, whatever becomes of standard output.
     setOutputFailureStatus(2);
-    flushStandardOutput();
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(),
-                 program);
+    printErr("%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(), program);
     return 2;
 }
 
 void printQuilletHelp()
 {
-    std::fputs(
+    writeText(stdout,
         "Usage: quillet FILE...\n"
         "  or:  quillet --check FILE...\n"
         "  or:  quillet --diff FILE...\n"
@@ -231,10 +273,9 @@ void printQuilletHelp()
         "\n"
         "  FILE...          convert each file in turn, to its path cut after the last dot\n"
         "                   followed by c (a.cpp gives a.c, a.c is replaced); the first\n"
-        "                   broken rule stops the run\n",
-        stdout);
+        "                   broken rule stops the run\n");
     printRows(kQuilletWord);
-    std::fputs(
+    writeText(stdout,
         "\n"
         "With --check or --diff, a directory stands for the C and C++ sources below\n"
         "it, and the path - for standard input.\n"
@@ -249,39 +290,36 @@ void printQuilletHelp()
         "     (with --fix: or written back), no file was given, or standard output could\n"
         "     not be written\n"
         "\n"
-        "Rules, as CODE NAME:\n",
-        stdout);
+        "Rules, as CODE NAME:\n");
     const size_t half = (kRules.size() + 1) / 2;
     for (size_t i = 0; i < half; ++i) {
         if (i + half < kRules.size())
-            std::printf("  %s %-30s %s %s\n", kRules[i].code, kRules[i].name,
+            printOut("  %s %-30s %s %s\n", kRules[i].code, kRules[i].name,
                         kRules[i + half].code, kRules[i + half].name);
         else
-            std::printf("  %s %s\n", kRules[i].code, kRules[i].name);
+            printOut("  %s %s\n", kRules[i].code, kRules[i].name);
     }
-    std::fputs("\nThe rules and every message: man quillet\n", stdout);
+    writeText(stdout, "\nThe rules and every message: " QUILLET_MANUAL "\n");
 }
 
 void printLcmapHelp()
 {
-    std::fputs(
+    writeText(stdout,
         "Usage: quillet-lcmap FILE...\n"
         "Write the construct map of each C source: for every character, the number of the\n"
         "construct it belongs to (0 code, 1 line comment, 2 block comment, 3 double-quoted,\n"
         "4 single-quoted literal), line by line, to the path cut before its last dot\n"
         "followed by _lc_map.txt.\n"
-        "\n",
-        stdout);
+        "\n");
     printRows(kLcmapWord);
-    std::fputs(
+    writeText(stdout,
         "\n"
         "Exit status: 0 when every file was mapped, 1 at the first failure.\n"
         "\n"
-        "More: man quillet-lcmap\n",
-        stdout);
+        "More: " LCMAP_MANUAL "\n");
 }
 
 void printVersion(const char* program)
 {
-    std::printf("%s %s\n", program, QUILLET_VERSION);
+    printOut("%s %s\n", program, QUILLET_VERSION);
 }

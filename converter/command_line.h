@@ -2,9 +2,12 @@
 // they stand before "--", and the paths.
 #pragma once
 
+#include <list>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "os_text.h"
 
 enum class RunMode { convert, check, diff, fix, help, version };
 
@@ -54,23 +57,27 @@ struct OptionWord {
 
 extern const std::vector<OptionWord> kOptionWords;
 
+inline constexpr int kDefaultTabWidth = 8;
+
 struct CommandLine {
-    RunMode mode;
+    RunMode mode = RunMode::convert;
     std::vector<char*> paths;  // the words that are no option, in their order
     std::string usageError;    // why the line is refused; empty when it is not
     // The values of the option words given with one, in their order.
     std::vector<std::pair<OptionId, const char*>> values;
     // The option words given without a value, in their order.
     std::vector<OptionId> flags;
-    bool preview;  // --fix with --diff: the mend is shown, nothing written
-    int tabWidth;  // of --tab-width, from 1 to 16
+    bool preview = false;           // --fix with --diff: the mend is shown, nothing written
+    int tabWidth = kDefaultTabWidth;  // of --tab-width, from 1 to 16
+    std::list<std::string> expanded;  // the matches of wildcards, which paths point into
 };
-
-inline constexpr int kDefaultTabWidth = 8;
 
 // Reads argv[1..argc-1] for the program (kQuilletWord or kLcmapWord). Only the table's
 // exact words are options, wherever they stand before "--"; "--" ends them. Every other
 // word is a path. --help and --version are taken as soon as they are met.
+// A word that is a pattern of file names (Windows) is replaced by the files it matches, in
+// their order, and stays as it is when it matches none.
+CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned program);
 CommandLine readCommandLine(int argc, char** argv, unsigned program);
 
 // Prints "PROGRAM: WHY" and the hint to --help on standard error; the usage error's status.

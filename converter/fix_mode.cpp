@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check_mode.h"
+#include "console_text.h"
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
@@ -62,7 +63,7 @@ int mendedCount(const std::vector<Problem>& before, const std::vector<Problem>& 
 void reportWriteFailure(const char* path, const std::string& why)
 {
     flushStandardOutput();
-    std::fprintf(stderr, "quillet: %s: can't write the mended text back (%s)\n", path, why.c_str());
+    printErr("quillet: %s: can't write the mended text back (%s)\n", path, why.c_str());
 }
 
 void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
@@ -85,7 +86,7 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
         const std::vector<Problem> problems = takeProblems();
         if (!mendable && !problems.empty()) {
             flushStandardOutput();
-            std::printf("%s:1:1: note: not mended: %s\n", path, whyNot.c_str());
+            printOut("%s:1:1: note: not mended: %s\n", path, whyNot.c_str());
         }
         reportProblems(path, problems, {}, nullptr);
         tally.left += static_cast<int>(problems.size());
@@ -131,17 +132,17 @@ const char* plural(int count)
 void printFixSummary(const FixTally& tally, int files, bool preview)
 {
     flushStandardOutput();
-    std::fprintf(stderr, "quillet: %s %d problem%s in %d of %d file%s; %d problem%s left in %d of %d file%s",
+    printErr("quillet: %s %d problem%s in %d of %d file%s; %d problem%s left in %d of %d file%s",
                  preview ? "would mend" : "mended", tally.mended, plural(tally.mended),
                  tally.filesMended, files, plural(files), tally.left, plural(tally.left),
                  tally.filesLeft, files, plural(files));
     if (tally.unreadable != 0)
-        std::fprintf(stderr, "; %d of %d file%s could not be read", tally.unreadable, files,
+        printErr("; %d of %d file%s could not be read", tally.unreadable, files,
                      plural(files));
     if (tally.unwritten != 0)
-        std::fprintf(stderr, "; %d of %d file%s could not be written back", tally.unwritten, files,
+        printErr("; %d of %d file%s could not be written back", tally.unwritten, files,
                      plural(files));
-    std::fprintf(stderr, "\n");
+    printErr("\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "check_mode.h"
+#include "console_text.h"
 #include "command_line.h"
 #include "fix_mode.h"
 #include "pipeline.h"
@@ -22,11 +23,10 @@ int convertFiles(char* const* paths, int count)
         readSrcFile(paths[i]);
         runPasses();
         writeModFile();
-        std::printf("\n#%d: %s is converted.", srcContext.fileNumber, srcContext.srcPath);
-        noteOutputFailure();
+        printOut("\n#%d: %s is converted.", srcContext.fileNumber, srcContext.srcPath);
         resetSrcContext();
     }
-    std::printf("\n");
+    printOut("\n");
     return 0;
 }
 
@@ -35,7 +35,7 @@ int convertFiles(char* const* paths, int count)
 int main(int argc, char** argv)
 {
     prepareRun("quillet");
-    CommandLine line = readCommandLine(argc, argv, kQuilletWord);
+    CommandLine line = readCommandLine(takeCommandWords(argc, argv), kQuilletWord);
     if (!line.usageError.empty())
         return reportUsageError("quillet", line.usageError);
     char* const* paths = line.paths.data();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "rules.h"
+#include "console_text.h"
 #include "run_guards.h"
 #include "src_context.h"
 
@@ -194,7 +195,6 @@ void abandonFile(const char* format, va_list args, int errorNumber)
     line += ": ";
     line += message;
     line += '\n';
-    flushStandardOutput();
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    printErr("%s", line.c_str());
     throw FileAbandoned{std::move(message)};
 }

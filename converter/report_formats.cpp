@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console_text.h"
 #include "rules.h"
 #include "run_guards.h"
 
@@ -34,7 +35,7 @@ void flushChunk(bool always)
 {
     if (!always && report.out.size() < kChunk)
         return;
-    std::fwrite(report.out.data(), 1, report.out.size(), stdout);
+    writeText(stdout, report.out);
     noteOutputFailure();
     report.out.clear();
 }
@@ -427,7 +428,7 @@ void printStatistics()
     std::stable_sort(order.begin(), order.end(),
                      [](size_t a, size_t b) { return report.counts[a] > report.counts[b]; });
     for (const size_t rule : order)
-        std::fprintf(stderr, "%d %s %s\n", report.counts[rule], kRules[rule].code,
+        printErr("%d %s %s\n", report.counts[rule], kRules[rule].code,
                      kRules[rule].name);
 }
 

@@ -61,6 +61,9 @@ void prepareRun(const char* name)
     programName = name;
     // Before any file is opened, so that none takes the number of a closed one.
     fillClosedStandardDescriptors();
+    // Each line of standard error goes out as it is printed, also when it is redirected
+    // (where the C library of Windows would hold it back).
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     ignoreFileSizeSignal();
     std::atexit(checkStandardOutput);
 }

@@ -10,11 +10,28 @@
 
 #include "file_calls.h"
 #include "problems.h"
+#include "os_text.h"
 #include "replace_file.h"
 #include "run_files.h"
 #include "src_context.h"
+#include "wide_words.h"
 
 namespace {
+
+// Windows opens a device for such a name, in any folder: the run refuses it before opening,
+// with the open message.
+void refuseDeviceName(const char* path, Format openMessage)
+{
+#if defined(_WIN32)
+    if (namesReservedDevice(path)) {
+        errno = EPERM;
+        abortApp(openMessage, path);
+    }
+#else
+    static_cast<void>(path);
+    static_cast<void>(openMessage);
+#endif
+}
 
 // The doubled size must fit the record's 32-bit signed capacity.
 constexpr long kMaxSrcSize = INT32_MAX / 2;
@@ -33,9 +50,10 @@ void setDestPath(const char* path)
     if (lastDot == nullptr)
         abortApp("readSrcFile(): there is no dot in source file's path.");
     const size_t keep = static_cast<size_t>(lastDot - path) + 1;
-    if (keep + 1 >= kMaxPathChars)
+    const size_t destChars = pathLength(std::string(path, keep).c_str()) + 1;
+    if (destChars >= kMaxPathChars)
         abortApp("readSrcFile(): length of the destination path is too long (%d characters).",
-                 static_cast<int>(keep + 1));
+                 static_cast<int>(destChars));
     std::memcpy(srcContext.destPath, path, keep);
     srcContext.destPath[keep] = 'c';
     srcContext.destPath[keep + 1] = '\0';
@@ -118,11 +136,12 @@ void refuseSourceUnderOtherName(const DestFacts& facts)
 void loadSrcFile(const char* path, const char* openMode)
 {
     srcContext.srcPath = path;
-    const size_t pathChars = std::strlen(path);
+    const size_t pathChars = pathLength(path);
     if (pathChars >= kMaxPathChars)
         abortApp("readSrcFile(): length of the source file's path is too long (%d characters).",
                  static_cast<int>(pathChars));
     setDestPath(path);
+    refuseDeviceName(path, "readSrcFile(): can't open the source file.");
 
     // A file given up by the check mode, which goes on with the next, is closed on the way out.
     const std::unique_ptr<FILE, CloseStream> stream(openSourceStream(path, openMode));
@@ -186,6 +205,8 @@ void readSrcBytes(const char* path)
 
 void writeModFile()
 {
+    refuseDeviceName(srcContext.destPath,
+                     "writeModFile(): can't open the destination path for writing (%s).");
     const DestFacts facts = lookAtDestination(srcContext.destPath);
     refuseSourceUnderOtherName(facts);
     // What is not there is neither a source nor a destination written before.

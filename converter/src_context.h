@@ -15,13 +15,20 @@ enum LangCons : int32_t {
 };
 
 constexpr int32_t kMaxPathChars = 260;  // path fields, terminator included
+// The bytes of a path field: on Windows a path is UTF-8 and its length counts UTF-16 code
+// units, of which each takes at most three bytes.
+#if defined(_WIN32)
+constexpr int32_t kMaxPathBytes = 3 * kMaxPathChars;
+#else
+constexpr int32_t kMaxPathBytes = kMaxPathChars;
+#endif
 
 struct SrcContext {
     char* buffer;
     int32_t bufferSize;
     char* cursor;
     int32_t langCons;
-    char destPath[kMaxPathChars];
+    char destPath[kMaxPathBytes];
     int32_t fileNumber;
     char* consStart;
     char* consEnd;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
+
 namespace {
 
 constexpr size_t kContext = 3;
@@ -176,7 +178,7 @@ private:
 
     void flush()
     {
-        std::fwrite(text_.data(), 1, text_.size(), out_);
+        writeText(out_, text_);
         text_.clear();
     }
 

@@ -10,8 +10,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64 wine64 wine xvfb xauth imagemagick
     g++-aarch64-linux-gnu qemu-user
-    tmux valgrind time man-db dpkg-dev dpkg-repack file patch
-    git vim emacs-nox pre-commit nodejs acl attr e2fsprogs cmark-gfm
+    tmux valgrind time man-db dpkg-dev dpkg-repack file patch mandoc cmark-gfm
+    git vim emacs-nox pre-commit nodejs acl attr e2fsprogs
 )
 
 # The npm packages a test needs, beside the builds (build/ is never committed).

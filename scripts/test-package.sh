@@ -111,7 +111,7 @@ os.execvp(sys.argv[1], sys.argv[1:])' "$yesbox" </dev/null >"$work/.stdout" 2>"$
 }
 
 # Every page renders without warnings, has a NAME line for its program, and shows every
-# message that its programs print, as printed.
+# message that its programs print, as printed (checkManualMessages).
 checkManPages() {
     local mandir=$1 page out
     for page in quillet quillet-lcmap yesbox; do
@@ -125,10 +125,16 @@ checkManPages() {
         *) fail "$page.1: lexgrog reads an unexpected NAME line: $out" ;;
         esac
     done
-    python3 - "$root" "$mandir" <<'EOF' || fail "the manual pages miss messages (listed above)"
-import gzip, os, re, subprocess, sys
+    checkManualMessages "$mandir" man
+}
 
-root, mandir = sys.argv[1], sys.argv[2]
+# The manual pages in MANDIR (FORM man: PAGE.1.gz; html: PAGE.html) show every message
+# that their programs print, as printed.
+checkManualMessages() {
+    python3 - "$root" "$1" "$2" <<'EOF' || fail "the manual pages in $1 miss messages (listed above)"
+import html, os, re, subprocess, sys
+
+root, mandir, form = sys.argv[1], sys.argv[2], sys.argv[3]
 
 def literals(path):
     """The string literals of a C++ source, adjacent ones joined, escapes decoded."""
@@ -170,6 +176,10 @@ def sources(folder, skip=()):
             if f.endswith((".cpp", ".h")) and f not in skip]
 
 def rendered(page):
+    if form == "html":
+        text = open(os.path.join(mandir, page + ".html"), encoding="utf-8").read()
+        text = html.unescape(re.sub(r"<[^>]*>", "", text))
+        return re.sub(r"\s+", " ", text)
     env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="4000")
     text = subprocess.run(["man", "-l", os.path.join(mandir, page + ".1.gz")], env=env,
                           check=True, capture_output=True, text=True).stdout
@@ -189,7 +199,7 @@ for page, texts in wanted.items():
         # A placeholder is shown as a word in italics.
         pattern = r"\S+?".join(re.escape(piece) for piece in re.split(r"%[dsc]", text))
         if not re.search(pattern, shown):
-            print(f"{page}.1 does not show: {text}", file=sys.stderr)
+            print(f"{page} in {mandir} does not show: {text}", file=sys.stderr)
             missing += 1
 sys.exit(1 if missing else 0)
 EOF
@@ -387,10 +397,17 @@ checkZip() {
     runCpack "$windows" ZIP
     [ -f "$zip" ] || fail "cpack wrote no $zip"
     echo "test-package: checking $zip"
-    expectSame "the member list of $zip" "$top/bin/
+    expectSame "the member list of $zip" "$top/CHANGELOG.html
+$top/README.html
+$top/bin/
 $top/bin/quillet-lcmap.exe
 $top/bin/quillet.exe
-$top/bin/yesbox.exe" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep="\n")' "$zip" | sort)"
+$top/bin/yesbox.exe
+$top/docs/
+$top/docs/quillet-lcmap.html
+$top/docs/quillet.html
+$top/docs/yesbox.html
+$top/docs/yesbox.png" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep="\n")' "$zip" | sort)"
 
     scratch=$windows/packages/check
     rm -rf "$scratch"
@@ -411,6 +428,19 @@ $top/bin/yesbox.exe" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(
         for dll in $dlls; do
             [[ " $allowed " == *" $dll "* ]] || fail "$file.exe needs $dll, which Windows does not bring"
         done
+        # The version resource (its strings are UTF-16), and the manifest of the console tools.
+        strings -el "$scratch/$top/bin/$file.exe" | grep -qx "$file.exe" ||
+            fail "$file.exe has no version resource naming it"
+        [ "$(strings -el "$scratch/$top/bin/$file.exe" | grep -A1 -x ProductVersion | tail -n1)" = "$version" ] ||
+            fail "$file.exe has no version resource of version $version"
+        local manifests=1
+        [ "$file" = yesbox ] && manifests=0
+        [ "$(grep -c 'level="asInvoker"' "$scratch/$top/bin/$file.exe")" -eq "$manifests" ] ||
+            fail "$file.exe: expected $manifests manifest asking to run as the invoker"
+    done
+    checkManualMessages "$scratch/$top/docs" html
+    for file in README CHANGELOG; do
+        grep -q '<h1>' "$scratch/$top/$file.html" || fail "$file.html in $zip has no heading"
     done
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the windows preset and runs all its tests under a fresh, headless Wine:
-# the unit tests, every end-to-end case and yesbox's tests.
+# the unit tests, every end-to-end case and yesbox's tests; then packs the zip and uses it
+# at the cmd.exe prompt as the README's Windows section says.
 #   scripts/test-windows.sh [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,3 +33,9 @@ fi
 # shellcheck disable=SC1091
 . "$session/wine-env.sh"
 ctest --preset windows "$@"
+
+echo "== the zip at the prompt"
+rm -f build/windows/packages/quillet-*-win64.zip
+(cd build/windows && cpack -G ZIP) >build/windows/cpack-zip.log 2>&1 || { cat build/windows/cpack-zip.log >&2; exit 1; }
+python3 tests/e2e/zip_at_prompt.py --wrapper /usr/lib/wine/wine64 \
+    --zip "$(ls build/windows/packages/quillet-*-win64.zip)"

@@ -4,13 +4,14 @@
 #include "checks.h"
 #include "command_line.h"
 #include "run_files.h"
+#include "console_text.h"
 #include "run_guards.h"
 #include "src_context.h"
 
 int main(int argc, char** argv)
 {
     prepareRun("quillet-lcmap");
-    CommandLine line = readCommandLine(argc, argv, kLcmapWord);
+    CommandLine line = readCommandLine(takeCommandWords(argc, argv), kLcmapWord);
     if (!line.usageError.empty())
         return reportUsageError("quillet-lcmap", line.usageError);
     if (line.mode == RunMode::help) {
@@ -28,10 +29,9 @@ int main(int argc, char** argv)
         srcContext.fileNumber = static_cast<int32_t>(i + 1);
         readSrcFile(line.paths[i]);
         debugLangCons();
-        std::printf("\n#%d: %s is mapped.", srcContext.fileNumber, srcContext.srcPath);
-        noteOutputFailure();
+        printOut("\n#%d: %s is mapped.", srcContext.fileNumber, srcContext.srcPath);
         resetSrcContext();
     }
-    std::printf("\n");
+    printOut("\n");
     return 0;
 }

@@ -8,6 +8,11 @@ A case file (TOML) holds one or more [[case]] tables:
     args = ["a.cpp"]                 # words after the program name
     platforms = ["linux"]            # optional: where the case runs (default: everywhere)
     valgrind = false                 # optional: skipped under $QUILLET_E2E_WRAPPER (too slow)
+    shell = "cmd"                    # optional, Windows only: the args are joined by blanks
+                                     # into one line, "PROGRAM" first, which cmd.exe runs from
+                                     # a batch file beside the case's folder: its redirections,
+                                     # and the quoting and wildcards the program sees, are
+                                     # those of a user at the prompt
     root = true                      # optional: skipped unless the runner is root (so is a
                                      # case with owners)
     files = { "a.cpp" = "x;\\n" }     # input files, created in a fresh directory
@@ -137,6 +142,9 @@ def windows_environment():
     if "winedbg.exe=d" not in overrides:
         env["WINEDLLOVERRIDES"] = ";".join(overrides + ["winedbg.exe=d"])
     env.setdefault("WINEDEBUG", "-all")
+    # Wine reads the command line in the locale's character set: UTF-8, so that a word
+    # outside ASCII reaches the program as it was given.
+    env.setdefault("LANG", "C.UTF-8")
     return env
 
 
@@ -294,6 +302,20 @@ def program_context(setup):
     return context
 
 
+def windows_path(path):
+    """The path as Wine names a file of the host."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def cmd_command(case, root, program, wrapper):
+    """The command that has cmd.exe run the case's line from a batch file outside root."""
+    batch = root + ".bat"
+    line = " ".join(expand_args(case.get("args", [])))
+    with open(batch, "wb") as f:
+        f.write(f'@"{windows_path(program)}" {line}\r\n'.encode("latin-1"))
+    return wrapper + ["cmd", "/c", windows_path(batch)]
+
+
 def run_program(case, root, command, platform):
     setup = case.get("setup", {})
     stdin = case.get("stdin")
@@ -400,19 +422,27 @@ def run_case(case, program, wrapper, platform):
     setup = case.get("setup", {})
     if os.geteuid() != 0 and (case.get("root", False) or "owners" in setup or "owners" in expect):
         raise Skip("the runner is not root")
+    if case.get("shell", "cmd") != "cmd" or (case.get("shell") and platform != "windows"):
+        raise ValueError(f"{case['name']}: shell = \"cmd\" serves Windows runs only")
     with tempfile.TemporaryDirectory(prefix="quillet-e2e-") as root:
         try:
             os.chmod(root, 0o755)
             prepare(case, root, mounts)
             before = snapshot(root)
-            command = wrapper + [program] + expand_args(case.get("args", []))
+            if case.get("shell") == "cmd":
+                command = cmd_command(case, root, program, wrapper)
+            else:
+                command = wrapper + [program] + expand_args(case.get("args", []))
             readers = start_readers(case, root)
             try:
                 done = run_program(case, root, command, platform)
             except subprocess.TimeoutExpired:
                 return ["timed out"]
-            for reader in readers:
-                reader.join(timeout=10)
+            finally:
+                for reader in readers:
+                    reader.join(timeout=10)
+                if os.path.exists(root + ".bat"):
+                    os.remove(root + ".bat")
             if done.returncode != expect["status"]:
                 failures.append(f"exit status: expected {expect['status']}, got {done.returncode}")
             for stream, want, got in (("stdout", want_out, done.stdout),
