@@ -1,0 +1,68 @@
+// Large blocks: mapped as huge pages, or from the heap.
+#include "large_block.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "memory_calls.h"
+
+namespace {
+
+bool isMappedSize(size_t bytes)
+{
+#ifdef QUILLET_HEAP_BLOCKS
+    static_cast<void>(bytes);
+    return false;
+#else
+    return bytes >= kMappedBlockBytes;
+#endif
+}
+
+}  // namespace
+
+bool allocLargeBlock(LargeBlock& block, size_t bytes)
+{
+    char* data = isMappedSize(bytes) ? mapHugeBlock(bytes) : nullptr;
+    const bool mapped = data != nullptr;
+    if (!mapped)
+        data = static_cast<char*>(std::calloc(bytes, 1));
+    if (data == nullptr)
+        return false;
+    block = {data, bytes, mapped};
+    return true;
+}
+
+bool growLargeBlock(LargeBlock& block, size_t bytes)
+{
+    if (bytes <= block.bytes)
+        return true;
+    if (block.mapped) {
+        char* const grown = remapHugeBlock(block.data, block.bytes, bytes);
+        if (grown == nullptr)
+            return false;
+        block = {grown, bytes, true};
+        return true;
+    }
+    if (char* const mapped = isMappedSize(bytes) ? mapHugeBlock(bytes) : nullptr) {
+        if (block.bytes != 0)
+            std::memcpy(mapped, block.data, block.bytes);
+        std::free(block.data);
+        block = {mapped, bytes, true};
+        return true;
+    }
+    char* const grown = static_cast<char*>(std::realloc(block.data, bytes));
+    if (grown == nullptr)
+        return false;
+    std::memset(grown + block.bytes, 0, bytes - block.bytes);
+    block = {grown, bytes, false};
+    return true;
+}
+
+void freeLargeBlock(LargeBlock& block)
+{
+    if (block.mapped)
+        unmapHugeBlock(block.data, block.bytes);
+    else
+        std::free(block.data);
+    block = {};
+}
