@@ -18,6 +18,19 @@ bool isMappedSize(size_t bytes)
 #endif
 }
 
+// Gives the block's content a new block of `bytes`, copied; false when refused.
+bool moveLargeBlock(LargeBlock& block, size_t bytes)
+{
+    LargeBlock grown{};
+    if (!allocLargeBlock(grown, bytes))
+        return false;
+    if (block.bytes != 0)
+        std::memcpy(grown.data, block.data, block.bytes);
+    freeLargeBlock(block);
+    block = grown;
+    return true;
+}
+
 }  // namespace
 
 bool allocLargeBlock(LargeBlock& block, size_t bytes)
@@ -37,19 +50,14 @@ bool growLargeBlock(LargeBlock& block, size_t bytes)
     if (bytes <= block.bytes)
         return true;
     if (block.mapped) {
-        char* const grown = remapHugeBlock(block.data, block.bytes, bytes);
-        if (grown == nullptr)
-            return false;
-        block = {grown, bytes, true};
-        return true;
+        if (char* const grown = remapHugeBlock(block.data, block.bytes, bytes)) {
+            block = {grown, bytes, true};
+            return true;
+        }
+        return moveLargeBlock(block, bytes);
     }
-    if (char* const mapped = isMappedSize(bytes) ? mapHugeBlock(bytes) : nullptr) {
-        if (block.bytes != 0)
-            std::memcpy(mapped, block.data, block.bytes);
-        std::free(block.data);
-        block = {mapped, bytes, true};
-        return true;
-    }
+    if (isMappedSize(bytes))
+        return moveLargeBlock(block, bytes);
     char* const grown = static_cast<char*>(std::realloc(block.data, bytes));
     if (grown == nullptr)
         return false;
