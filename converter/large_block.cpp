@@ -19,10 +19,10 @@ bool isMappedSize(size_t bytes)
 }
 
 // Gives the block's content a new block of `bytes`, copied; false when refused.
-bool moveLargeBlock(LargeBlock& block, size_t bytes)
+bool moveLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill)
 {
     LargeBlock grown{};
-    if (!allocLargeBlock(grown, bytes))
+    if (!allocLargeBlock(grown, bytes, fill))
         return false;
     if (block.bytes != 0)
         std::memcpy(grown.data, block.data, block.bytes);
@@ -33,19 +33,19 @@ bool moveLargeBlock(LargeBlock& block, size_t bytes)
 
 }  // namespace
 
-bool allocLargeBlock(LargeBlock& block, size_t bytes)
+bool allocLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill)
 {
     char* data = isMappedSize(bytes) ? mapHugeBlock(bytes) : nullptr;
     const bool mapped = data != nullptr;
     if (!mapped)
-        data = static_cast<char*>(std::calloc(bytes, 1));
+        data = static_cast<char*>(fill == NewBytes::zeros ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (data == nullptr)
         return false;
     block = {data, bytes, mapped};
     return true;
 }
 
-bool growLargeBlock(LargeBlock& block, size_t bytes)
+bool growLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill)
 {
     if (bytes <= block.bytes)
         return true;
@@ -54,14 +54,15 @@ bool growLargeBlock(LargeBlock& block, size_t bytes)
             block = {grown, bytes, true};
             return true;
         }
-        return moveLargeBlock(block, bytes);
+        return moveLargeBlock(block, bytes, fill);
     }
     if (isMappedSize(bytes))
-        return moveLargeBlock(block, bytes);
+        return moveLargeBlock(block, bytes, fill);
     char* const grown = static_cast<char*>(std::realloc(block.data, bytes));
     if (grown == nullptr)
         return false;
-    std::memset(grown + block.bytes, 0, bytes - block.bytes);
+    if (fill == NewBytes::zeros)
+        std::memset(grown + block.bytes, 0, bytes - block.bytes);
     block = {grown, bytes, false};
     return true;
 }

@@ -1,4 +1,4 @@
-// Zero-filled blocks of memory that may grow large: the text buffer and the logs of the
+// Blocks of memory that may grow large: the text buffer and the logs of the
 // passes. From kMappedBlockBytes on, a block is mapped from the system as huge pages where
 // the platform offers them, so that its pages are touched and zeroed a few at a time, not
 // one fault per small page; smaller blocks, those the system refuses to map, and every
@@ -17,12 +17,15 @@ struct LargeBlock {
     bool mapped;
 };
 
-// Makes `block` a zero-filled block of `bytes` (more than 0); false when refused.
-bool allocLargeBlock(LargeBlock& block, size_t bytes);
+// What a block's new bytes hold: zeros, or whatever is cheapest (zeros too when mapped), for
+// a block whose user reads only what it wrote.
+enum class NewBytes { zeros, any };
 
-// Grows `block` to `bytes`, its content kept, the rest zero-filled; false when refused,
-// the block left as it was.
-bool growLargeBlock(LargeBlock& block, size_t bytes);
+// Makes `block` a block of `bytes` (more than 0); false when refused.
+bool allocLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill = NewBytes::zeros);
+
+// Grows `block` to `bytes`, its content kept; false when refused, the block left as it was.
+bool growLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill = NewBytes::zeros);
 
 // Frees the block, which may be empty, and empties it.
 void freeLargeBlock(LargeBlock& block);

@@ -16,8 +16,9 @@ template <typename Item>
 void growLogArray(Item*& items, size_t& capacity, size_t first, LargeBlock& block)
 {
     const size_t grown = capacity == 0 ? first : capacity * 2;
-    const bool done = block.data == nullptr ? allocLargeBlock(block, grown * sizeof(Item))
-                                            : growLargeBlock(block, grown * sizeof(Item));
+    const size_t bytes = grown * sizeof(Item);
+    const bool done = block.data == nullptr ? allocLargeBlock(block, bytes, NewBytes::any)
+                                            : growLargeBlock(block, bytes, NewBytes::any);
     if (!done)
         abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
     items = reinterpret_cast<Item*>(block.data);

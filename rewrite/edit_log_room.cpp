@@ -18,7 +18,7 @@ EditRecord* editLogRoom(size_t records)
     // What the room holds is never read again: a larger one is taken afresh, not copied.
     if (bytes > room.bytes) {
         freeLargeBlock(room);
-        if (!allocLargeBlock(room, bytes))
+        if (!allocLargeBlock(room, bytes, NewBytes::any))
             return nullptr;
     }
     return reinterpret_cast<EditRecord*>(room.data);
