@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     std::rewind(in);
     const auto bytes = static_cast<size_t>(size);
     const size_t capacity = 2 * bytes + 1;
-    char* buffer = hugePages ? mapHugeBlock(capacity) : static_cast<char*>(std::calloc(capacity, 1));
+    char* buffer =
+        hugePages ? mapHugeBlock(capacity) : static_cast<char*>(std::calloc(capacity, 1));
     if (hugePages && buffer == nullptr) {
         std::fputs("io_floor: huge pages are not offered here\n", stderr);
         return 1;

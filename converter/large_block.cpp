@@ -37,8 +37,10 @@ bool allocLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill)
 {
     char* data = isMappedSize(bytes) ? mapHugeBlock(bytes) : nullptr;
     const bool mapped = data != nullptr;
-    if (!mapped)
-        data = static_cast<char*>(fill == NewBytes::zeros ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (!mapped && fill == NewBytes::zeros)
+        data = static_cast<char*>(std::calloc(bytes, 1));
+    else if (!mapped)
+        data = static_cast<char*>(std::malloc(bytes));
     if (data == nullptr)
         return false;
     block = {data, bytes, mapped};

@@ -4,8 +4,9 @@
 // A pass scans once to log its edits, then applies them from the end of the text back to
 // its start, so that every character moves once. The log lies in a room of its own, one
 // record per edit, as many as the buffer's spare room above the text would hold. When the
-// log or the grown text does not fit, the pass scans a second time: the text is moved up by its growth, and the second run
-// reads the moved text while it writes the converted one forward from the buffer start.
+// log or the grown text does not fit, the pass scans a second time: the text is moved up
+// by its growth, and the second run reads the moved text while it writes the converted one
+// forward from the buffer start.
 // Every edit adds at least as many characters as it drops, so that writer never overtakes
 // the reader, and the moved text stays intact from the first character not yet copied
 // onwards. A scanner therefore depends on nothing before that character: it looks back
@@ -157,7 +158,7 @@ public:
     int64_t edits() const { return edits_; }
 
     // Whether every edit is logged and the grown text with its terminator fits the buffer.
-    bool fitsBelow(size_t length) const
+    bool fitsInBuffer(size_t length) const
     {
         return !full_ && static_cast<int64_t>(length) + 1 + growth_ <= srcContext.bufferSize;
     }
@@ -306,7 +307,7 @@ void rewriteText(Scan scan, Format failMessage)
     if (log.edits() == 0)
         return;
     changeText();
-    if (log.fitsBelow(length)) {
+    if (log.fitsInBuffer(length)) {
         log.apply(length);
         return;
     }
