@@ -10,8 +10,8 @@ namespace {
 LargeBlock spanBlock{};
 LargeBlock includeBlock{};
 
-// Doubles an array of the log. A large block grows by remapping its pages, never held
-// twice nor copied, so that each page is touched once.
+// Doubles an array of the log. A large block grows by remapping its pages, not by copying
+// them, so that each page is touched once.
 template <typename Item>
 void growLogArray(Item*& items, size_t& capacity, size_t first, LargeBlock& block)
 {
