@@ -29,7 +29,7 @@ void adviseHugePages(char* block, size_t length)
 char* mapHugeBlock(size_t bytes)
 {
     const size_t length = hugePagesFor(bytes);
-    if (bytes == 0 || length < bytes)
+    if (bytes == 0 || length < bytes || length > SIZE_MAX - kHugePage)
         return nullptr;
     // One huge page more than needed, so that a boundary lies within; the rest is unmapped.
     const size_t mapped = length + kHugePage;
