@@ -9,8 +9,9 @@
 #include <string>
 
 #include "file_calls.h"
-#include "problems.h"
+#include "large_block.h"
 #include "os_text.h"
+#include "problems.h"
 #include "replace_file.h"
 #include "run_files.h"
 #include "src_context.h"
@@ -42,6 +43,20 @@ constexpr long kMaxSrcSize = INT32_MAX / 2;
     abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
              "converted.",
              bytes.c_str(), static_cast<int>(kMaxSrcSize));
+}
+
+// The block that the record's buffer lies in, while the buffer is there.
+LargeBlock textBlock{};
+
+// Frees the record's buffer by the call that matches its allocation: a buffer put in
+// the record by other means came from the heap.
+void freeTextBuffer()
+{
+    if (srcContext.buffer == textBlock.data)
+        freeLargeBlock(textBlock);
+    else
+        std::free(srcContext.buffer);
+    textBlock = {};
 }
 
 void setDestPath(const char* path)
@@ -229,7 +244,7 @@ void writeModFile()
 void resetSrcContext()
 {
     changeText();
-    std::free(srcContext.buffer);
+    freeTextBuffer();
     srcContext = SrcContext{};
 }
 
@@ -237,10 +252,9 @@ void allocTextBuffer(int32_t srcSize, int32_t capacity, Format failMessage)
 {
     changeText();
     srcContext.srcSize = srcSize;
-    srcContext.buffer =
-        capacity == 0 ? nullptr : static_cast<char*>(std::calloc(static_cast<size_t>(capacity), 1));
-    if (srcContext.buffer == nullptr)
+    if (capacity <= 0 || !allocLargeBlock(textBlock, static_cast<size_t>(capacity)))
         abortApp(failMessage, capacity);
+    srcContext.buffer = textBlock.data;
     srcContext.bufferSize = capacity;
     // The cursor at the start, no construct open, as a rewind leaves it.
     srcContext.cursor = srcContext.buffer;
@@ -260,13 +274,14 @@ void growBuffer(int64_t neededSize, Format failMessage)
     const ptrdiff_t startAt = offsetOf(srcContext.consStart);
     const ptrdiff_t endAt = offsetOf(srcContext.consEnd);
 
-    char* grown = neededSize > INT32_MAX
-                      ? nullptr
-                      : static_cast<char*>(std::realloc(base, static_cast<size_t>(neededSize)));
-    if (grown == nullptr)
+    // A buffer put in the record by other means came from the heap; the record's capacity
+    // is its size.
+    if (base != textBlock.data)
+        textBlock = {base, 0, false};
+    textBlock.bytes = static_cast<size_t>(srcContext.bufferSize);
+    if (neededSize > INT32_MAX || !growLargeBlock(textBlock, static_cast<size_t>(neededSize)))
         abortApp(failMessage);
-    std::memset(grown + srcContext.bufferSize, 0,
-                static_cast<size_t>(neededSize - srcContext.bufferSize));
+    char* const grown = textBlock.data;
     auto pointerAt = [grown](ptrdiff_t offset) { return offset < 0 ? nullptr : grown + offset; };
     srcContext.buffer = grown;
     srcContext.bufferSize = static_cast<int32_t>(neededSize);

@@ -1,22 +1,27 @@
 // The log of the constructs the cursor found.
 #include "construct_spans.h"
 
-#include <cstdlib>
-
 #include "cursor_blocks.h"
+#include "large_block.h"
 
 namespace {
 
-// Doubles an array of the log. realloc, not a vector: a large block is moved by remapping,
-// never held twice.
+// The blocks the log's arrays lie in, kept from file to file.
+LargeBlock spanBlock{};
+LargeBlock includeBlock{};
+
+// Doubles an array of the log. A large block grows by remapping its pages, not by copying
+// them, so that each page is touched once.
 template <typename Item>
-void growLogArray(Item*& items, size_t& capacity, size_t first)
+void growLogArray(Item*& items, size_t& capacity, size_t first, LargeBlock& block)
 {
     const size_t grown = capacity == 0 ? first : capacity * 2;
-    auto* const moved = static_cast<Item*>(std::realloc(items, grown * sizeof(Item)));
-    if (moved == nullptr)
+    const size_t bytes = grown * sizeof(Item);
+    const bool done = block.data == nullptr ? allocLargeBlock(block, bytes, NewBytes::any)
+                                            : growLargeBlock(block, bytes, NewBytes::any);
+    if (!done)
         abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
-    items = moved;
+    items = reinterpret_cast<Item*>(block.data);
     capacity = grown;
 }
 
@@ -24,12 +29,12 @@ void growLogArray(Item*& items, size_t& capacity, size_t first)
 
 void bcGrowSpanLog()
 {
-    growLogArray(bcSpanLog.spans, bcSpanLog.capacity, 1024);
+    growLogArray(bcSpanLog.spans, bcSpanLog.capacity, 1024, spanBlock);
 }
 
 void bcGrowIncludeLog()
 {
-    growLogArray(bcSpanLog.includes, bcSpanLog.includeCapacity, 64);
+    growLogArray(bcSpanLog.includes, bcSpanLog.includeCapacity, 64, includeBlock);
 }
 
 void bcStartSpanLog()

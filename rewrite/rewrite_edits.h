@@ -2,10 +2,11 @@
 // that a pass's one scanner drives.
 //
 // A pass scans once to log its edits, then applies them from the end of the text back to
-// its start, so that every character moves once. The log lies in the buffer's spare room
-// above the text, one record per edit. When the log or the grown text does not fit there,
-// the pass scans a second time: the text is moved up by its growth, and the second run
-// reads the moved text while it writes the converted one forward from the buffer start.
+// its start, so that every character moves once. The log lies in a room of its own, one
+// record per edit, as many as the buffer's spare room above the text would hold. When the
+// log or the grown text does not fit, the pass scans a second time: the text is moved up
+// by its growth, and the second run reads the moved text while it writes the converted one
+// forward from the buffer start.
 // Every edit adds at least as many characters as it drops, so that writer never overtakes
 // the reader, and the moved text stays intact from the first character not yet copied
 // onwards. A scanner therefore depends on nothing before that character: it looks back
@@ -94,22 +95,24 @@ struct EditRecord {
     uint32_t edit;
 };
 
-// First run: counts the growth and logs the edits downwards from the top of the buffer,
-// while they fit above the text and its terminator. Records are stored as their own type,
-// so that the compiler knows they leave the log's fields alone.
+// Room for `records` records of the log: one block kept from pass to pass and from file to
+// file, so that a run touches its pages once, and never cleared, since a log reads only
+// what it wrote. nullptr when refused.
+EditRecord* editLogRoom(size_t records);
+
+// First run: counts the growth and logs the edits in their room, while they fit. Records
+// are stored as their own type, so that the compiler knows they leave the log's fields
+// alone.
 class EditLog {
 public:
     // The text ends at offset `bound` at the latest.
     explicit EditLog(size_t bound)
         : text_(srcContext.buffer),
-          limit_(srcContext.buffer + bound + 1),
-          top_(topOf(srcContext.buffer + srcContext.bufferSize, limit_)),
-          floor_(top_)
+          base_(editLogRoom(spareRecords(bound))),
+          end_(base_ == nullptr ? nullptr : base_ + spareRecords(bound)),
+          next_(base_)
     {
     }
-
-    // A report that ends the run leaves the log; the buffer above the text is zeroed again.
-    ~EditLog() { clear(); }
 
     EditLog(const EditLog&) = delete;
     EditLog& operator=(const EditLog&) = delete;
@@ -122,7 +125,7 @@ public:
             full_ = true;
             return;
         }
-        *--floor_ = {static_cast<uint32_t>(at - text_), static_cast<uint32_t>(edit)};
+        *next_++ = {static_cast<uint32_t>(at - text_), static_cast<uint32_t>(edit)};
     }
 
     // Logs `count` pairs of edits, `first` then `second` at the places of each pair (counted
@@ -136,13 +139,13 @@ public:
             }
             return;
         }
-        EditRecord* floor = floor_;
+        EditRecord* next = next_;
         for (size_t i = 0; i < count; ++i) {
-            floor[-1] = {places[i].first, static_cast<uint32_t>(first)};
-            floor[-2] = {places[i].second, static_cast<uint32_t>(second)};
-            floor -= 2;
+            next[0] = {places[i].first, static_cast<uint32_t>(first)};
+            next[1] = {places[i].second, static_cast<uint32_t>(second)};
+            next += 2;
         }
-        floor_ = floor;
+        next_ = next;
         growth_ += static_cast<int64_t>(count * (growthOf(first) + growthOf(second)));
         edits_ += static_cast<int64_t>(2 * count);
     }
@@ -154,11 +157,10 @@ public:
     int64_t growth() const { return growth_; }
     int64_t edits() const { return edits_; }
 
-    // Whether every edit is logged and the grown text with its terminator stays below the log.
-    bool fitsBelow(size_t length) const
+    // Whether every edit is logged and the grown text with its terminator fits the buffer.
+    bool fitsInBuffer(size_t length) const
     {
-        return !full_ && static_cast<int64_t>(length) + 1 + growth_ <=
-                             reinterpret_cast<const char*>(floor_) - text_;
+        return !full_ && static_cast<int64_t>(length) + 1 + growth_ <= srcContext.bufferSize;
     }
 
     // Applies the logged edits to the text of `length` characters, last edit first: each
@@ -169,7 +171,8 @@ public:
         char* const text = srcContext.buffer;
         auto shift = static_cast<size_t>(growth_);
         size_t runEnd = length + 1;
-        for (const EditRecord* record = floor_; record != top_; ++record) {
+        for (const EditRecord* record = next_; record != base_;) {
+            --record;
             const size_t at = record->at;
             const auto edit = static_cast<Edit>(record->edit);
             const size_t growth = growthOf(edit);
@@ -187,32 +190,20 @@ public:
         clear();
     }
 
-    // Zeroes the log, as the buffer was above its text. An empty log touches nothing: the
-    // buffer it lay in may have moved since.
-    void clear()
-    {
-        if (floor_ == top_)
-            return;
-        std::memset(floor_, 0, static_cast<size_t>(top_ - floor_) * sizeof(EditRecord));
-        floor_ = top_;
-    }
+    // Empties the log.
+    void clear() { next_ = base_; }
 
 private:
-    // The top of the log: the end of the buffer, down to a record's alignment.
-    static EditRecord* topOf(char* end, const char* limit)
+    // The records that the buffer's room above the text ending at `bound` and its
+    // terminator would hold.
+    static size_t spareRecords(size_t bound)
     {
-        const auto misaligned = reinterpret_cast<uintptr_t>(end) % alignof(EditRecord);
-        if (static_cast<size_t>(end - limit) < misaligned)
-            return reinterpret_cast<EditRecord*>(const_cast<char*>(limit));
-        return reinterpret_cast<EditRecord*>(end - misaligned);
+        const auto capacity = static_cast<size_t>(srcContext.bufferSize);
+        return capacity > bound + 1 ? (capacity - bound - 1) / sizeof(EditRecord) : 0;
     }
 
-    // The records that fit between the text's terminator and the log.
-    size_t room() const
-    {
-        return static_cast<size_t>(reinterpret_cast<const char*>(floor_) - limit_) /
-               sizeof(EditRecord);
-    }
+    // The records that still fit.
+    size_t room() const { return static_cast<size_t>(end_ - next_); }
 
     // Moves the `count` characters at text + from up by shift. Most runs are short and move a
     // whole chunk at a time, the last chunk reaching below the run's start: it reads text
@@ -236,9 +227,9 @@ private:
     }
 
     const char* const text_;
-    const char* const limit_;
-    EditRecord* const top_;
-    EditRecord* floor_;
+    EditRecord* const base_;
+    EditRecord* const end_;
+    EditRecord* next_;
     int64_t growth_ = 0;
     int64_t edits_ = 0;
     bool full_ = false;
@@ -316,7 +307,7 @@ void rewriteText(Scan scan, Format failMessage)
     if (log.edits() == 0)
         return;
     changeText();
-    if (log.fitsBelow(length)) {
+    if (log.fitsInBuffer(length)) {
         log.apply(length);
         return;
     }

@@ -202,11 +202,19 @@ check_blank_ended() {  # check_blank_ended SIZE: one timed quillet --check, whic
         found_problems $? "quillet --check ${file_of[$1]}"
 }
 
+# The floor with its buffer mapped as huge pages, as quillet maps a large one: timed on the
+# 64 MB file in the same rounds, beside the plain floor.
+huge_floor_round() {
+    settle floor.out
+    run floor-huge/64mb "$bin/io_floor" --huge-pages s64.cpp floor.out
+}
+
 echo "== timing quillet${baseline:+, the baseline}, io_floor, cp, cat and quillet --check ($runs rounds, interleaved)"
 for ((round = 1; round <= runs; ++round)); do
     for size in 1mb 16mb 64mb; do
         fast_tools $size
     done
+    huge_floor_round
     settle units/*.c
     run quillet/units "$bin/quillet" "${units[@]}"
     if [ -n "$baseline" ]; then
@@ -244,6 +252,41 @@ for size in 4mb-blank 16mb-blank; do
         found_problems $? "quillet --check ${file_of[$size]}"
 done
 measure quillet/units "$bin/quillet" "${units[@]}"
+
+# The page faults of the 64 MB conversion and of both floors: the minor and major faults that
+# getrusage gives /usr/bin/time for the process, and its peak resident set.
+declare -A faults
+measure_faults() {  # measure_faults KEY CMD...
+    local key=$1
+    shift
+    /usr/bin/time -v -o faults.txt "$@" >/dev/null
+    faults[$key]=$(awk -F': ' '/page faults/ { sum += $2 } END { print sum }' faults.txt)
+    peak[$key]=$(awk -F': ' '/Maximum resident set size/ { print $2 }' faults.txt)
+}
+memory_tools=(quillet floor floor-huge)
+[ -z "$baseline" ] || memory_tools=(quillet baseline floor floor-huge)
+# quillet last, so that s64.c holds its own conversion for the checks below.
+for tool in baseline floor floor-huge quillet; do
+    case $tool in
+    baseline)
+        [ -n "$baseline" ] || continue
+        settle s64.c
+        measure_faults baseline/64mb "$baseline" s64.cpp
+        ;;
+    floor)
+        settle floor.out
+        measure_faults floor/64mb "$bin/io_floor" s64.cpp floor.out
+        ;;
+    floor-huge)
+        settle floor.out
+        measure_faults floor-huge/64mb "$bin/io_floor" --huge-pages s64.cpp floor.out
+        ;;
+    quillet)
+        settle s64.c
+        measure_faults quillet/64mb "$bin/quillet" s64.cpp
+        ;;
+    esac
+done
 
 # The destinations must have exactly the length the generator predicted.
 for size in 1mb 16mb 64mb; do
@@ -460,6 +503,28 @@ for size in 1mb 16mb 64mb units; do
     used=$(calc %.1f "${peak[quillet/$size]} / 1024")
     target "quillet peak RSS MB, $label" "$used" "-" "<= $limit" "$(verdict "$used <= $limit")"
 done
+
+echo
+echo "== memory, 64 MB (the medians of the rounds above; floor-huge: io_floor --huge-pages; faults:"
+echo "   minor and major page faults, from getrusage; peak: resident set, / source: over its size)"
+printf '%-13s %10s %10s %10s %10s %10s %10s %10s\n' tool median "/ floor" "/ huge" faults "/ floor" \
+    "peak MB" "/ source"
+for tool in "${memory_tools[@]}"; do
+    key=$tool/64mb
+    printf '%-13s %10.4f %10s %10s %10d %10s %10.1f %10.2f\n' "$tool" "$(median "$key")" \
+        "$(time_ratio "$key" floor/64mb median)" "$(time_ratio "$key" floor-huge/64mb median)" \
+        "${faults[$key]}" "$(calc %.2f "${faults[$key]} / ${faults[floor/64mb]}")" \
+        "$(calc %.1f "${peak[$key]} / 1024")" "$(calc %.2f "${peak[$key]} * 1024 / ${source_bytes[64mb]}")"
+done
+echo
+printf '%-50s %9s %9s %10s  %s\n' measure value "by best" target verdict
+ratio_row "quillet / io_floor, 64 MB" quillet/64mb floor/64mb "<=" 1.5
+ratio_row "quillet / io_floor --huge-pages, 64 MB" quillet/64mb floor-huge/64mb "" ""
+ratio_row "io_floor --huge-pages / io_floor, 64 MB" floor-huge/64mb floor/64mb "" ""
+fault_ratio=$(calc %.2f "${faults[quillet/64mb]} / ${faults[floor/64mb]}")
+target "quillet / io_floor page faults, 64 MB" "$fault_ratio" "-" "<= 1.1" "$(verdict "$fault_ratio <= 1.1")"
+rss_ratio=$(calc %.2f "${peak[quillet/64mb]} * 1024 / ${source_bytes[64mb]}")
+target "quillet peak RSS / source, 64 MB" "$rss_ratio" "-" "<= 1.5" "$(verdict "$rss_ratio <= 1.5")"
 
 echo
 echo "== per-pass microbenchmarks (16 MB text in memory)"

@@ -10,6 +10,7 @@
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
+#include "text_layout.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -307,20 +308,30 @@ TEST(GrowBuffer, RoomEnoughLeavesTheBufferAlone)
 
 TEST(GrowBuffer, KeepsTheTextZeroFillsTheNewRoomAndMovesEveryPointer)
 {
-    loadText("ab /* c */\n");
-    srcContext.cursor = srcContext.buffer + 5;
-    srcContext.consStart = srcContext.buffer + 3;
-    srcContext.consEnd = nullptr;
-    srcContext.buffer[21] = 'z';  // the old room's last byte is kept as it was
-    growBuffer(100000, "m(): no room.");
-    EXPECT_EQ(srcContext.bufferSize, 100000);
-    EXPECT_EQ(bufferText(), "ab /* c */\n");
-    EXPECT_EQ(srcContext.buffer[21], 'z');
-    EXPECT_EQ(std::string(srcContext.buffer + 22, 100000 - 22), std::string(100000 - 22, '\0'));
-    EXPECT_EQ(srcContext.cursor, srcContext.buffer + 5);
-    EXPECT_EQ(srcContext.consStart, srcContext.buffer + 3);
-    EXPECT_EQ(srcContext.consEnd, nullptr);
-    unloadText();
+    // On the heap, from the heap to huge pages, and within huge pages.
+    const struct {
+        int32_t capacity;
+        int32_t grown;
+    } rows[] = {{22, 100000}, {22, 6 << 20}, {5 << 20, 13 << 20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.capacity) + " to " + std::to_string(row.grown));
+        layOutText("ab /* c */\n", "t.cpp", 1, row.capacity);
+        const auto last = static_cast<size_t>(row.capacity - 1);
+        srcContext.cursor = srcContext.buffer + 5;
+        srcContext.consStart = srcContext.buffer + 3;
+        srcContext.consEnd = nullptr;
+        srcContext.buffer[last] = 'z';  // the old room's last byte is kept as it was
+        growBuffer(row.grown, "m(): no room.");
+        EXPECT_EQ(srcContext.bufferSize, row.grown);
+        EXPECT_EQ(bufferText(), "ab /* c */\n");
+        EXPECT_EQ(srcContext.buffer[last], 'z');
+        const auto rest = static_cast<size_t>(row.grown) - last - 1;
+        EXPECT_EQ(std::string(srcContext.buffer + last + 1, rest), std::string(rest, '\0'));
+        EXPECT_EQ(srcContext.cursor, srcContext.buffer + 5);
+        EXPECT_EQ(srcContext.consStart, srcContext.buffer + 3);
+        EXPECT_EQ(srcContext.consEnd, nullptr);
+        unloadText();
+    }
 }
 
 TEST(GrowBuffer, RefusesMoreThanA32BitSize)
