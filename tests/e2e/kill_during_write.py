@@ -38,6 +38,7 @@ from run_cases import windows_environment
 
 MODE = 0o640  # not that of a new file, so that a replaced a.c shows whether it kept its bits
 LINE = b'x = f("a"); // c\n'
+RETRIES = 20
 
 
 def sizes(root):
@@ -162,9 +163,10 @@ def main():
                        for k in range(2 * count + 1)]
             moments += [("as writing begins", 0, writing(0)),
                         ("half way through writing", 0, writing(0.5))]
-            landed = 0
-            for n, (label, delay, reached) in enumerate(moments):
-                root = os.path.join(scratch, f"{route_name}{sent.name}-{n}")
+            def attempt(tag, label, delay, reached):
+                """Signals one run at the moment; whether it landed while the text was written."""
+                nonlocal failures
+                root = os.path.join(scratch, f"{route_name}{sent.name}-{tag}")
                 os.mkdir(root)
                 process = start(command, root, env, old, route)
                 during = False
@@ -177,7 +179,6 @@ def main():
                 else:
                     during = False
                 status = process.wait()
-                landed += during
                 outcome, temps, problems = judge(root, old, new, route_new_mode, interrupted,
                                                  old_mode, route is not None)
                 if interrupted and status not in (0, -sent):
@@ -187,6 +188,18 @@ def main():
                 for problem in problems:
                     failures += 1
                     print(f"FAIL {route_name}{sent.name} {label}: {problem}")
+                return during
+
+            landed = 0
+            for n, (label, delay, reached) in enumerate(moments):
+                landed += attempt(n, label, delay, reached)
+            # A slow machine (a sanitizer, Valgrind, two busy cores) may let every moment miss
+            # the write: watch for it again until a signal lands in it.
+            for k in range(RETRIES):
+                if landed:
+                    break
+                landed += attempt(f"again-{k}", "as writing begins, again", 0, writing(0))
+                runs += 1
             runs += len(moments)
             if landed == 0:
                 failures += 1
