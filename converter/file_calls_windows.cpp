@@ -270,8 +270,7 @@ FILE* openBeside(const DestPlace&, std::string& nameTemplate, bool binary, bool 
     return stream;
 }
 
-// ReplaceFileW keeps the old file's ACL, attributes and streams; the attributes are also given
-// to the new file first, for the systems whose ReplaceFileW drops them (Wine).
+// The new file takes the old one's kept attributes before it takes its name.
 bool giveAttributes(FILE* stream, const DestFacts& facts)
 {
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -308,7 +307,9 @@ bool replaceByRename(const DestPlace& place, const std::string& name)
     const bool replacing = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
     bool done = false;
     if (replacing) {
-        done = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr) != 0;
+        // One rename replaces the old file: ReplaceFileW takes two steps (the old name goes,
+        // then the new file takes it), and a run ended or failed between them leaves no file.
+        done = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     } else if (CreateHardLinkW(target.c_str(), temp.c_str(), nullptr) != 0) {
         // A second name where nothing stands, not even a dangling link (which a rename
         // without replacing passes over under Wine); the first goes.

@@ -341,7 +341,7 @@ TEST(Replacement, AReplacedFileKeepsItsUserAttributes)
 #endif
 
 #ifdef _WIN32
-// An existing destination is replaced with ReplaceFileW, which keeps its attributes.
+// An existing destination is replaced by a new file that takes its attributes first.
 TEST(Replacement, AReplacedFileKeepsItsHiddenAndSystemAttributes)
 {
     const std::string dir = scratchDir();
