@@ -71,10 +71,13 @@ def main():
                "\n#1: broken.c is mapped.\n#2: greeting.c is mapped.\n#3: Util.c is mapped.\n")
         expect(["quillet greeting.c Util.c"], 0,
                "\n#1: greeting.c is converted.\n#2: Util.c is converted.\n")
-        # The conversion writes in text mode, CR LF: its output is not checked again.
-        expect(["quillet --check greeting.c"], 2, "",
-               "quillet: greeting.c: readSrcFile(): can't copy content of the source file into the "
-               "buffer.\nquillet: 1 of 1 file could not be read\n")
+        # The conversion writes in text mode, CR LF: its output is refused for what it holds,
+        # and the note says why and what mends it.
+        expect(["quillet --check greeting.c"], 1,
+               "greeting.c:1:1: error: readSrcFile(): can't copy content of the source file into "
+               "the buffer.\ngreeting.c:1:1: note: the file has CR LF line ends, which the text "
+               "mode drops; quillet --fix mends them\n",
+               "quillet: 1 problem in 1 of 1 file\n")
         expect(["quillet --version"], 0, f"quillet {top.split('-')[1]}\n")
         # The help names the manual that the zip holds, where it stands.
         expect(["quillet /? > help.txt"], 0, "")
