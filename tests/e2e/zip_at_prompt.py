@@ -58,6 +58,12 @@ def main():
 
         def expect(lines, status, stdout, stderr=""):
             done = prompt(wrapper, tools, project, lines)
+            # Wine's cmd.exe now and then fails to start a program at all, under load; the
+            # program never ran, so the line is typed again.
+            for _ in range(2):
+                if b"ShellExecuteEx failed" not in done.stdout + done.stderr:
+                    break
+                done = prompt(wrapper, tools, project, lines)
             want_out = stdout.replace("\n", "\r\n").encode()
             want_err = stderr.replace("\n", "\r\n").encode()
             if (done.returncode, done.stdout, done.stderr) != (status, want_out, want_err):
