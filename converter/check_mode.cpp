@@ -48,11 +48,6 @@ void printSummary(const Tally& tally, int files)
     printErr("\n");
 }
 
-bool isStandardInput(const char* path)
-{
-    return std::strcmp(path, "-") == 0;
-}
-
 void countProblems(const std::vector<Problem>& problems, Tally& tally)
 {
     tally.problems += static_cast<int>(problems.size());
@@ -91,9 +86,32 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
 
 }  // namespace
 
+bool isStandardInput(const char* path)
+{
+    return std::strcmp(path, "-") == 0;
+}
+
+RunSources findRunSources(char* const* paths, int count, const std::vector<const char*>& excludes)
+{
+    RunSources sources{findSources(paths, count, excludes), {}};
+    // Files found in a directory count as named.
+    for (const FoundSource& source : sources.found)
+        sources.named.push_back(const_cast<char*>(source.path.c_str()));
+    noteRunSources(sources.named.data(), static_cast<int>(sources.named.size()));
+    return sources;
+}
+
+void reportFoundFailure(const FoundSource& source)
+{
+    flushStandardOutput();
+    printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
+    reportUnreadable(source.path.c_str(), source.failure);
+}
+
 bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::string& why)
 {
-    options = CheckOptions{line.mode == RunMode::diff, {OutputFormat::gcc, false, false}, nullptr, {}};
+    options = CheckOptions{line.mode == RunMode::diff || line.preview,
+                           {OutputFormat::gcc, false, false, false}, nullptr, {}};
     const char* color = "auto";
     for (const auto& [id, value] : line.values) {
         if (id == OptionId::outputFormat && !outputFormatNamed(value, options.style.format)) {
@@ -123,34 +141,34 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
     else if (options.stdinName != nullptr && fromStdin == 0)
         why = "'--stdin-filename' names standard input, which is not among the paths ('-')";
     else if (options.diff && fromStdin != 0 && options.stdinName == nullptr)
-        why = "'--diff -' needs '--stdin-filename PATH' for the names of its headers";
+        why = std::string(line.mode == RunMode::fix ? "'--fix --diff -'" : "'--diff -'") +
+              " needs '--stdin-filename PATH' for the names of its headers";
     if (!why.empty())
         return false;
+    // With --fix -, standard output carries the text, and the report goes to standard error,
+    // which auto does not colour.
+    options.style.toStandardError = line.mode == RunMode::fix && !line.preview && fromStdin != 0;
     const bool colorable =
         options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
-    options.style.color = colorable && (std::strcmp(color, "always") == 0 ||
-                                        (std::strcmp(color, "auto") == 0 && startColorTerminal()));
+    options.style.color =
+        colorable && (std::strcmp(color, "always") == 0 ||
+                      (std::strcmp(color, "auto") == 0 && !options.style.toStandardError &&
+                       startColorTerminal()));
     return true;
 }
 
 int checkFiles(char* const* paths, int count, const CheckOptions& options)
 {
-    const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
+    const RunSources run = findRunSources(paths, count, options.excludes);
+    const std::vector<FoundSource>& sources = run.found;
     const int files = static_cast<int>(sources.size());
     Tally tally{0, 0, 0};
-    // Files found in a directory count as named.
-    std::vector<char*> named;
-    for (const FoundSource& source : sources)
-        named.push_back(const_cast<char*>(source.path.c_str()));
-    noteRunSources(named.data(), files);
     startReport(options.style);
     startCollecting();
     for (int i = 0; i < files; ++i) {
         const FoundSource& source = sources[static_cast<size_t>(i)];
         if (!source.failure.empty()) {
-            flushStandardOutput();
-            printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
-            reportUnreadable(source.path.c_str(), source.failure);
+            reportFoundFailure(source);
             ++tally.unreadable;
             continue;
         }

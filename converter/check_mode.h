@@ -7,15 +7,32 @@
 
 #include "command_line.h"
 #include "report_formats.h"
+#include "source_walk.h"
 
 struct CheckOptions {
-    bool diff;
+    bool diff;  // --diff; with --fix, the mend is shown and nothing written
     ReportStyle style;
     const char* stdinName;  // the name of standard input's text (the path "-"); null: "-"
     std::vector<const char*> excludes;
 };
 
-// The options of the check modes on the command line; false with `why` set when they are
+// Whether the path stands for standard input ("-").
+bool isStandardInput(const char* path);
+
+// The sources that the paths stand for, and their paths, which the run's files point into
+// while it lasts.
+struct RunSources {
+    std::vector<FoundSource> found;
+    std::vector<char*> named;
+};
+
+// The sources that the paths stand for (findSources), noted as the run's sources.
+RunSources findRunSources(char* const* paths, int count, const std::vector<const char*>& excludes);
+
+// Reports on standard error, and to the report, a directory below that could not be read.
+void reportFoundFailure(const FoundSource& source);
+
+// The options of the check and fix modes on the command line; false with `why` set when they are
 // a usage error.
 bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::string& why);
 
