@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,21 +92,49 @@ bool isStandardInput(const char* path)
     return std::strcmp(path, "-") == 0;
 }
 
-RunSources findRunSources(char* const* paths, int count, const std::vector<const char*>& excludes)
+int runSources(char* const* paths, int count, const CheckOptions& options, int& unreadable,
+               const std::function<void(const char* path)>& judge,
+               const std::function<void(const char* path, const std::vector<Problem>& problems,
+                                        const char* cause)>& refused)
 {
-    RunSources sources{findSources(paths, count, excludes), {}};
+    const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
+    const int files = static_cast<int>(sources.size());
     // Files found in a directory count as named.
-    for (const FoundSource& source : sources.found)
-        sources.named.push_back(const_cast<char*>(source.path.c_str()));
-    noteRunSources(sources.named.data(), static_cast<int>(sources.named.size()));
-    return sources;
-}
-
-void reportFoundFailure(const FoundSource& source)
-{
-    flushStandardOutput();
-    printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
-    reportUnreadable(source.path.c_str(), source.failure);
+    std::vector<char*> named;
+    for (const FoundSource& source : sources)
+        named.push_back(const_cast<char*>(source.path.c_str()));
+    noteRunSources(named.data(), files);
+    startReport(options.style);
+    startCollecting();
+    for (int i = 0; i < files; ++i) {
+        const FoundSource& source = sources[static_cast<size_t>(i)];
+        if (!source.failure.empty()) {
+            flushStandardOutput();
+            printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
+            reportUnreadable(source.path.c_str(), source.failure);
+            ++unreadable;
+            continue;
+        }
+        srcContext.fileNumber = i + 1;
+        // Each file's failure is its own: no error number of an earlier one reaches it.
+        errno = 0;
+        try {
+            judge(source.path.c_str());
+        } catch (const FileAbandoned& abandoned) {
+            // A file that could not be read whole is not judged.
+            takeProblems();
+            reportUnreadable(srcContext.srcPath, abandoned.message);
+            ++unreadable;
+        } catch (const ContentRefused& refusal) {
+            const std::vector<Problem> problems = takeProblems();
+            reportProblems(srcContext.srcPath, problems, {}, refusal.cause);
+            refused(source.path.c_str(), problems, refusal.cause);
+        }
+        resetSrcContext();
+    }
+    stopCollecting();
+    finishReport();
+    return files;
 }
 
 bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::string& why)
@@ -159,38 +188,13 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
 
 int checkFiles(char* const* paths, int count, const CheckOptions& options)
 {
-    const RunSources run = findRunSources(paths, count, options.excludes);
-    const std::vector<FoundSource>& sources = run.found;
-    const int files = static_cast<int>(sources.size());
     Tally tally{0, 0, 0};
-    startReport(options.style);
-    startCollecting();
-    for (int i = 0; i < files; ++i) {
-        const FoundSource& source = sources[static_cast<size_t>(i)];
-        if (!source.failure.empty()) {
-            reportFoundFailure(source);
-            ++tally.unreadable;
-            continue;
-        }
-        srcContext.fileNumber = i + 1;
-        // Each file's failure is its own: no error number of an earlier one reaches it.
-        errno = 0;
-        try {
-            checkFile(source.path.c_str(), options, tally);
-        } catch (const FileAbandoned& abandoned) {
-            // A file that could not be read whole is not judged.
-            takeProblems();
-            reportUnreadable(srcContext.srcPath, abandoned.message);
-            ++tally.unreadable;
-        } catch (const ContentRefused& refused) {
-            const std::vector<Problem> problems = takeProblems();
-            reportProblems(srcContext.srcPath, problems, {}, refused.cause);
+    const int files = runSources(
+        paths, count, options, tally.unreadable,
+        [&](const char* path) { checkFile(path, options, tally); },
+        [&](const char*, const std::vector<Problem>& problems, const char*) {
             countProblems(problems, tally);
-        }
-        resetSrcContext();
-    }
-    stopCollecting();
-    finishReport();
+        });
     printSummary(tally, files);
     return tally.unreadable != 0 ? 2 : tally.problems != 0 ? 1 : 0;
 }

@@ -2,12 +2,13 @@
 // reported, nothing written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "problems.h"
 #include "report_formats.h"
-#include "source_walk.h"
 
 struct CheckOptions {
     bool diff;  // --diff; with --fix, the mend is shown and nothing written
@@ -19,18 +20,15 @@ struct CheckOptions {
 // Whether the path stands for standard input ("-").
 bool isStandardInput(const char* path);
 
-// The sources that the paths stand for, and their paths, which the run's files point into
-// while it lasts.
-struct RunSources {
-    std::vector<FoundSource> found;
-    std::vector<char*> named;
-};
-
-// The sources that the paths stand for (findSources), noted as the run's sources.
-RunSources findRunSources(char* const* paths, int count, const std::vector<const char*>& excludes);
-
-// Reports on standard error, and to the report, a directory below that could not be read.
-void reportFoundFailure(const FoundSource& source);
+// Runs over the sources that the paths stand for (a directory stands for those below it),
+// noted as the run's files, in a report of options.style: `judge` is called on each with
+// its number set, and `refused` with the problems of one refused for what it holds, which
+// are reported. A directory below that could not be read, and a file abandoned, are reported
+// and counted in `unreadable`. Returns the number of files.
+int runSources(char* const* paths, int count, const CheckOptions& options, int& unreadable,
+               const std::function<void(const char* path)>& judge,
+               const std::function<void(const char* path, const std::vector<Problem>& problems,
+                                        const char* cause)>& refused);
 
 // The options of the check and fix modes on the command line; false with `why` set when they are
 // a usage error.

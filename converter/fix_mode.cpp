@@ -235,44 +235,20 @@ bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_v
 
 int fixFiles(char* const* paths, int count, const CheckOptions& options, int tabWidth)
 {
-    const RunSources run = findRunSources(paths, count, options.excludes);
-    const std::vector<FoundSource>& sources = run.found;
-    const int files = static_cast<int>(sources.size());
     FixTally tally{0, 0, 0, 0, 0, 0, 0};
-    startReport(options.style);
-    startCollecting();
-    for (int i = 0; i < files; ++i) {
-        const FoundSource& source = sources[static_cast<size_t>(i)];
-        if (!source.failure.empty()) {
-            reportFoundFailure(source);
-            ++tally.unreadable;
-            continue;
-        }
-        const char* const path = source.path.c_str();
-        srcContext.fileNumber = i + 1;
-        errno = 0;
-        try {
-            fixFile(path, options, tabWidth, tally);
-        } catch (const FileAbandoned& abandoned) {
-            takeProblems();
-            reportUnreadable(srcContext.srcPath, abandoned.message);
-            ++tally.unreadable;
-        } catch (const ContentRefused& refused) {
-            const std::vector<Problem> problems = takeProblems();
-            reportProblems(srcContext.srcPath, problems, {}, refused.cause);
+    const int files = runSources(
+        paths, count, options, tally.unreadable,
+        [&](const char* path) { fixFile(path, options, tabWidth, tally); },
+        [&](const char* path, const std::vector<Problem>& problems, const char* cause) {
             // An empty text is written out as it is; a text too large to hold is not, and
             // the caller must keep its own.
             const bool textOut = isStandardInput(path) && !options.diff;
-            if (textOut && refused.cause != kEmptyTextCause) {
+            if (textOut && cause != kEmptyTextCause) {
                 reportWriteFailure(srcContext.srcPath, "it is too large to be held");
                 ++tally.unwritten;
             }
-            countLeft(problems, textOut && refused.cause == kEmptyTextCause, tally);
-        }
-        resetSrcContext();
-    }
-    stopCollecting();
-    finishReport();
+            countLeft(problems, textOut && cause == kEmptyTextCause, tally);
+        });
     printFixSummary(tally, files, options.diff);
     return tally.unreadable != 0 || tally.unwritten != 0 ? 2
            : tally.left != tally.leftInTextOut           ? 1
