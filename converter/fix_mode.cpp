@@ -87,6 +87,7 @@ void writeTextOut(std::string_view text)
     flushStandardOutput();
     setBinaryStream(stdout);
     std::fwrite(text.data(), 1, text.size(), stdout);
+    noteOutputFailure();
     flushStandardOutput();
 }
 
