@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,6 @@ void printSummary(const Tally& tally, int files)
     printErr("\n");
 }
 
-bool isStandardInput(const char* path)
-{
-    return std::strcmp(path, "-") == 0;
-}
-
 void countProblems(const std::vector<Problem>& problems, Tally& tally)
 {
     tally.problems += static_cast<int>(problems.size());
@@ -91,9 +87,60 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
 
 }  // namespace
 
+bool isStandardInput(const char* path)
+{
+    return std::strcmp(path, "-") == 0;
+}
+
+int runSources(char* const* paths, int count, const CheckOptions& options, int& unreadable,
+               const std::function<void(const char* path)>& judge,
+               const std::function<void(const char* path, const std::vector<Problem>& problems,
+                                        const char* cause)>& refused)
+{
+    const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
+    const int files = static_cast<int>(sources.size());
+    // Files found in a directory count as named.
+    std::vector<char*> named;
+    for (const FoundSource& source : sources)
+        named.push_back(const_cast<char*>(source.path.c_str()));
+    noteRunSources(named.data(), files);
+    startReport(options.style);
+    startCollecting();
+    for (int i = 0; i < files; ++i) {
+        const FoundSource& source = sources[static_cast<size_t>(i)];
+        if (!source.failure.empty()) {
+            flushStandardOutput();
+            printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
+            reportUnreadable(source.path.c_str(), source.failure);
+            ++unreadable;
+            continue;
+        }
+        srcContext.fileNumber = i + 1;
+        // Each file's failure is its own: no error number of an earlier one reaches it.
+        errno = 0;
+        try {
+            judge(source.path.c_str());
+        } catch (const FileAbandoned& abandoned) {
+            // A file that could not be read whole is not judged.
+            takeProblems();
+            reportUnreadable(srcContext.srcPath, abandoned.message);
+            ++unreadable;
+        } catch (const ContentRefused& refusal) {
+            const std::vector<Problem> problems = takeProblems();
+            reportProblems(srcContext.srcPath, problems, {}, refusal.cause);
+            refused(source.path.c_str(), problems, refusal.cause);
+        }
+        resetSrcContext();
+    }
+    stopCollecting();
+    finishReport();
+    return files;
+}
+
 bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::string& why)
 {
-    options = CheckOptions{line.mode == RunMode::diff, {OutputFormat::gcc, false, false}, nullptr, {}};
+    options = CheckOptions{line.mode == RunMode::diff || line.preview,
+                           {OutputFormat::gcc, false, false, false}, nullptr, {}};
     const char* color = "auto";
     for (const auto& [id, value] : line.values) {
         if (id == OptionId::outputFormat && !outputFormatNamed(value, options.style.format)) {
@@ -123,56 +170,31 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
     else if (options.stdinName != nullptr && fromStdin == 0)
         why = "'--stdin-filename' names standard input, which is not among the paths ('-')";
     else if (options.diff && fromStdin != 0 && options.stdinName == nullptr)
-        why = "'--diff -' needs '--stdin-filename PATH' for the names of its headers";
+        why = std::string(line.mode == RunMode::fix ? "'--fix --diff -'" : "'--diff -'") +
+              " needs '--stdin-filename PATH' for the names of its headers";
     if (!why.empty())
         return false;
+    // With --fix -, standard output carries the text, and the report goes to standard error,
+    // which auto does not colour.
+    options.style.toStandardError = line.mode == RunMode::fix && !line.preview && fromStdin != 0;
     const bool colorable =
         options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
-    options.style.color = colorable && (std::strcmp(color, "always") == 0 ||
-                                        (std::strcmp(color, "auto") == 0 && startColorTerminal()));
+    options.style.color =
+        colorable && (std::strcmp(color, "always") == 0 ||
+                      (std::strcmp(color, "auto") == 0 && !options.style.toStandardError &&
+                       startColorTerminal()));
     return true;
 }
 
 int checkFiles(char* const* paths, int count, const CheckOptions& options)
 {
-    const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
-    const int files = static_cast<int>(sources.size());
     Tally tally{0, 0, 0};
-    // Files found in a directory count as named.
-    std::vector<char*> named;
-    for (const FoundSource& source : sources)
-        named.push_back(const_cast<char*>(source.path.c_str()));
-    noteRunSources(named.data(), files);
-    startReport(options.style);
-    startCollecting();
-    for (int i = 0; i < files; ++i) {
-        const FoundSource& source = sources[static_cast<size_t>(i)];
-        if (!source.failure.empty()) {
-            flushStandardOutput();
-            printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
-            reportUnreadable(source.path.c_str(), source.failure);
-            ++tally.unreadable;
-            continue;
-        }
-        srcContext.fileNumber = i + 1;
-        // Each file's failure is its own: no error number of an earlier one reaches it.
-        errno = 0;
-        try {
-            checkFile(source.path.c_str(), options, tally);
-        } catch (const FileAbandoned& abandoned) {
-            // A file that could not be read whole is not judged.
-            takeProblems();
-            reportUnreadable(srcContext.srcPath, abandoned.message);
-            ++tally.unreadable;
-        } catch (const ContentRefused& refused) {
-            const std::vector<Problem> problems = takeProblems();
-            reportProblems(srcContext.srcPath, problems, {}, refused.cause);
+    const int files = runSources(
+        paths, count, options, tally.unreadable,
+        [&](const char* path) { checkFile(path, options, tally); },
+        [&](const char*, const std::vector<Problem>& problems, const char*) {
             countProblems(problems, tally);
-        }
-        resetSrcContext();
-    }
-    stopCollecting();
-    finishReport();
+        });
     printSummary(tally, files);
     return tally.unreadable != 0 ? 2 : tally.problems != 0 ? 1 : 0;
 }

@@ -25,25 +25,26 @@ const std::vector<OptionWord> kOptionWords = {
      "with --fix: the tab stops, every N columns (1 to 16, default 8),\n"
      "for leading blanks that become tabs"},
     {"--output-format", OptionId::outputFormat, ValueForm::joined, "--output-format=NAME",
-     kQuilletWord, kCheckMode | kDiffMode, Platform::any,
+     kQuilletWord, kCheckMode | kDiffMode | kFixMode, Platform::any,
      "the report's form: gcc (the default), full (with the source\n"
      "line and a caret), json, json-lines, sarif, github (workflow\n"
      "commands) or msvc (FILE(LINE,COLUMN): error CODE: MESSAGE);\n"
      "json, json-lines and sarif do not go with --diff"},
     {"--color", OptionId::color, ValueForm::joined, "--color=WHEN", kQuilletWord,
-     kCheckMode | kDiffMode, Platform::any,
+     kCheckMode | kDiffMode | kFixMode, Platform::any,
      "colour the gcc and full reports: auto (the default: when\n"
      "standard output is a terminal), always or never"},
     {"--statistics", OptionId::statistics, ValueForm::none, "--statistics", kQuilletWord,
-     kCheckMode | kDiffMode, Platform::any,
+     kCheckMode | kDiffMode | kFixMode, Platform::any,
      "at the end, one line per rule broken on standard error,\n"
      "COUNT CODE NAME, the most frequent first"},
     {"--stdin-filename", OptionId::stdinFilename, ValueForm::nextWord, "--stdin-filename PATH",
-     kQuilletWord, kCheckMode | kDiffMode, Platform::any,
+     kQuilletWord, kCheckMode | kDiffMode | kFixMode, Platform::any,
      "the name of the text read from standard input (the path -),\n"
-     "judged as a file of that name; --diff - needs it"},
+     "judged as a file of that name; --diff - and --fix --diff -\n"
+     "need it"},
     {"--exclude", OptionId::exclude, ValueForm::nextWord, "--exclude PATTERN", kQuilletWord,
-     kCheckMode | kDiffMode, Platform::any,
+     kCheckMode | kDiffMode | kFixMode, Platform::any,
      "leave out what a directory holds whose path (or, for a\n"
      "pattern without /, whose name) matches the shell pattern;\n"
      "may be given more than once"},
@@ -277,12 +278,13 @@ void printQuilletHelp()
     printRows(kQuilletWord);
     writeText(stdout,
         "\n"
-        "With --check or --diff, a directory stands for the C and C++ sources below\n"
-        "it, and the path - for standard input.\n"
+        "With --check, --diff or --fix, a directory stands for the C and C++ sources\n"
+        "below it, and the path - for standard input. With --fix -, the text, mended or\n"
+        "not, goes whole to standard output and the report to standard error.\n"
         "\n"
         "Exit status:\n"
         "  0  every file was converted (with --check or --diff: every file keeps every rule;\n"
-        "     with --fix: nothing is left to report)\n"
+        "     with --fix: nothing is left to report but in the text of -)\n"
         "  1  a rule is broken (with --fix: a problem is left); without --check, --diff or\n"
         "     --fix also: a file could not be loaded or written, or standard output could\n"
         "     not be written\n"

@@ -16,6 +16,7 @@
 #include "problems.h"
 #include "report_formats.h"
 #include "replace_file.h"
+#include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
 #include "unified_diff.h"
@@ -29,6 +30,7 @@ struct FixTally {
     int filesLeft;
     int unreadable;
     int unwritten;
+    int leftInTextOut;  // left in the text written to standard output: no part of the status
 };
 
 bool sameStamp(const FileStamp& a, const FileStamp& b)
@@ -60,47 +62,95 @@ int mendedCount(const std::vector<Problem>& before, const std::vector<Problem>& 
     return mended;
 }
 
+// As in a conversion, a text that keeps every rule is then held against the run's files, and
+// counts as written when it passes.
+void addRunRefusal(std::vector<Problem>& problems)
+{
+    if (!problems.empty())
+        return;
+    refuseWritingOverRunFiles();
+    problems = takeProblems();
+    if (problems.empty())
+        noteDestinationAsIfWritten();
+}
+
+void countLeft(const std::vector<Problem>& problems, bool textOut, FixTally& tally)
+{
+    tally.left += static_cast<int>(problems.size());
+    tally.filesLeft += problems.empty() ? 0 : 1;
+    tally.leftInTextOut += textOut ? static_cast<int>(problems.size()) : 0;
+}
+
+// The text of --fix -, mended or not, whole on standard output.
+void writeTextOut(std::string_view text)
+{
+    flushStandardOutput();
+    setBinaryStream(stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    noteOutputFailure();
+    flushStandardOutput();
+}
+
 void reportWriteFailure(const char* path, const std::string& why)
 {
     flushStandardOutput();
     printErr("quillet: %s: can't write the mended text back (%s)\n", path, why.c_str());
 }
 
-void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
+void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTally& tally)
 {
     const int32_t fileNumber = srcContext.fileNumber;
+    const bool preview = options.diff;
+    const bool fromStdin = isStandardInput(path);
+    const bool textOut = fromStdin && !preview;
     FileStamp stamp{};
-    const bool stamped = stampFile(path, stamp);
-    readSrcBytes(path);
+    bool stamped = false;
+    if (fromStdin) {
+        setStandardInputBinary();
+        readSrcStreamBytes(stdin, options.stdinName != nullptr ? options.stdinName : "-",
+                           options.stdinName);
+        path = srcContext.srcPath;
+    } else {
+        stamped = stampFile(path, stamp);
+        readSrcBytes(path);
+    }
     // The checks change nothing and leave the log of constructs that the mend reads; the
     // line comment pass, which may report too, rewrites the text, so it comes after the mend.
     runChecks();
+    const bool full = options.style.format == OutputFormat::full;
     const std::string original =
-        preview ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
-                : std::string();
+        preview || full ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
+                        : std::string();
     bool changed = false;
     std::string whyNot;
     const bool mendable = mendText(tabWidth, changed, whyNot);
+    const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     if (!changed) {
+        if (textOut)
+            writeTextOut(mendedText);
         runPasses(kCheckPasses, kReportingPasses);
-        const std::vector<Problem> problems = takeProblems();
-        if (!mendable && !problems.empty()) {
+        std::vector<Problem> problems = takeProblems();
+        addRunRefusal(problems);
+        const bool plainFormat =
+            options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
+        if (!mendable && !problems.empty() && plainFormat) {
             flushStandardOutput();
-            printOut("%s:1:1: note: not mended: %s\n", path, whyNot.c_str());
+            writeText(options.style.toStandardError ? stderr : stdout,
+                      std::string(path) + ":1:1: note: not mended: " + whyNot + "\n");
         }
-        reportProblems(path, problems, {}, nullptr);
-        tally.left += static_cast<int>(problems.size());
-        tally.filesLeft += problems.empty() ? 0 : 1;
+        reportProblems(path, problems, original, nullptr);
+        countLeft(problems, textOut, tally);
         return;
     }
     // The mend changes blanks only, so no problem of the line comment pass goes with it
     // (a mend may join comment lines into one group, never part them): the checks' problems
     // are all that it can have mended.
     const std::vector<Problem> checked = takeProblems();
-    const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     std::string why = stamped ? std::string() : std::string(std::strerror(errno));
     if (preview) {
         writeUnifiedDiff(stdout, original, std::string(mendedText), path, path);
+    } else if (textOut) {
+        writeTextOut(mendedText);
     } else if (!stamped || !writeMendedBack(path, stamp, mendedText, why)) {
         reportWriteFailure(path, why);
         ++tally.unwritten;
@@ -109,19 +159,21 @@ void fixFile(const char* path, bool preview, int tabWidth, FixTally& tally)
         resetSrcContext();
         srcContext.fileNumber = fileNumber;
         readSrcBytes(path);
-        const std::vector<Problem> problems = problemsOfText();
-        reportProblems(path, problems, {}, nullptr);
-        tally.left += static_cast<int>(problems.size());
-        tally.filesLeft += problems.empty() ? 0 : 1;
+        const std::string text = full ? std::string(srcContext.buffer) : std::string();
+        std::vector<Problem> problems = problemsOfText();
+        addRunRefusal(problems);
+        reportProblems(path, problems, text, nullptr);
+        countLeft(problems, false, tally);
         return;
     }
+    const std::string text = full ? std::string(mendedText) : std::string();
     // The text's log is stale: the checks walk the mended text afresh.
-    const std::vector<Problem> left = problemsOfText();
-    reportProblems(path, left, {}, nullptr);
+    std::vector<Problem> left = problemsOfText();
+    addRunRefusal(left);
+    reportProblems(path, left, text, nullptr);
     tally.mended += mendedCount(checked, left);
     ++tally.filesMended;
-    tally.left += static_cast<int>(left.size());
-    tally.filesLeft += left.empty() ? 0 : 1;
+    countLeft(left, textOut, tally);
 }
 
 const char* plural(int count)
@@ -182,29 +234,24 @@ bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_v
     return true;
 }
 
-int fixFiles(char* const* paths, int count, bool preview, int tabWidth)
+int fixFiles(char* const* paths, int count, const CheckOptions& options, int tabWidth)
 {
-    FixTally tally{0, 0, 0, 0, 0, 0};
-    startReport(ReportStyle{OutputFormat::gcc, false, false});
-    startCollecting();
-    for (int i = 0; i < count; ++i) {
-        srcContext.fileNumber = i + 1;
-        errno = 0;
-        try {
-            fixFile(paths[i], preview, tabWidth, tally);
-        } catch (const FileAbandoned&) {
-            takeProblems();
-            ++tally.unreadable;
-        } catch (const ContentRefused& refused) {
-            const std::vector<Problem> problems = takeProblems();
-            reportProblems(srcContext.srcPath, problems, {}, refused.cause);
-            tally.left += static_cast<int>(problems.size());
-            tally.filesLeft += problems.empty() ? 0 : 1;
-        }
-        resetSrcContext();
-    }
-    stopCollecting();
-    finishReport();
-    printFixSummary(tally, count, preview);
-    return tally.unreadable != 0 || tally.unwritten != 0 ? 2 : tally.left != 0 ? 1 : 0;
+    FixTally tally{0, 0, 0, 0, 0, 0, 0};
+    const int files = runSources(
+        paths, count, options, tally.unreadable,
+        [&](const char* path) { fixFile(path, options, tabWidth, tally); },
+        [&](const char* path, const std::vector<Problem>& problems, const char* cause) {
+            // An empty text is written out as it is; a text too large to hold is not, and
+            // the caller must keep its own.
+            const bool textOut = isStandardInput(path) && !options.diff;
+            if (textOut && cause != kEmptyTextCause) {
+                reportWriteFailure(srcContext.srcPath, "it is too large to be held");
+                ++tally.unwritten;
+            }
+            countLeft(problems, textOut && cause == kEmptyTextCause, tally);
+        });
+    printFixSummary(tally, files, options.diff);
+    return tally.unreadable != 0 || tally.unwritten != 0 ? 2
+           : tally.left != tally.leftInTextOut           ? 1
+                                                         : 0;
 }

@@ -5,12 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "check_mode.h"
 #include "file_calls.h"
 
-// Mends the `count` paths in turn, with tab stops every tabWidth columns. Returns the exit
-// status: 0 when no problem is left, 1 when one is, 2 when a file could not be read or
-// written back.
-int fixFiles(char* const* paths, int count, bool preview, int tabWidth);
+// Mends the sources that the `count` paths stand for in turn, with tab stops every tabWidth
+// columns; with options.diff, shows the mend instead. The path "-" is standard input, whose
+// text, mended or not, goes whole to standard output. Returns the exit status: 0 when no
+// problem is left (in standard input's text written out, any may be), 1 when one is, 2 when
+// a file could not be read or written back.
+int fixFiles(char* const* paths, int count, const CheckOptions& options, int tabWidth);
 
 // Puts `text` in place of the file at path, through a new file beside it, when the file is
 // still the one whose stamp was taken before it was read; false with why it was not.

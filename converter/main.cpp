@@ -55,11 +55,12 @@ int main(int argc, char** argv)
             return reportUsageError("quillet", "no input files are specified.");
         // Output that could not be written is trouble, as a file that could not be read.
         setOutputFailureStatus(2);
+        CheckOptions options;
+        if (!readCheckOptions(line, options, why))
+            return reportUsageError("quillet", why);
         if (line.mode == RunMode::fix)
-            return fixFiles(paths, count, line.preview, line.tabWidth);
-        if (CheckOptions options; readCheckOptions(line, options, why))
-            return checkFiles(paths, count, options);
-        return reportUsageError("quillet", why);
+            return fixFiles(paths, count, options, line.tabWidth);
+        return checkFiles(paths, count, options);
     }
     case RunMode::convert:
         break;

@@ -35,8 +35,12 @@ void flushChunk(bool always)
 {
     if (!always && report.out.size() < kChunk)
         return;
-    writeText(stdout, report.out);
-    noteOutputFailure();
+    if (report.style.toStandardError) {
+        writeText(stderr, report.out);
+    } else {
+        writeText(stdout, report.out);
+        noteOutputFailure();
+    }
     report.out.clear();
 }
 

@@ -1,5 +1,5 @@
 // The reports of the check modes, one small writer per format: what --check, --diff and
-// --fix print for the problems of each file, on standard output.
+// --fix print for the problems of each file, on standard output (or standard error).
 #pragma once
 
 #include <string>
@@ -20,6 +20,7 @@ struct ReportStyle {
     OutputFormat format;
     bool color;       // the terminal's colours, in gcc and full
     bool statistics;  // the count of each rule's problems on standard error, at the end
+    bool toStandardError;  // the report goes to standard error: standard output carries a text
 };
 
 void startReport(const ReportStyle& style);

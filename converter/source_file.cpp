@@ -97,7 +97,7 @@ struct CloseStream {
 void allocSourceBuffer(int32_t size)
 {
     if (size == 0)
-        setContentCause("the file is empty");
+        setContentCause(kEmptyTextCause);
     allocTextBuffer(size, size * 2,
                     "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
 }
@@ -181,9 +181,8 @@ void loadSrcFile(const char* path, const char* openMode)
     }
 }
 
-}  // namespace
-
-void readSrcStream(FILE* stream, const char* name, const char* diffName)
+// The stream's text; `asBytes` keeps it as it is, without the text mode's view of it.
+void loadSrcStream(FILE* stream, const char* name, const char* diffName, bool asBytes)
 {
     srcContext.srcPath = name;
     if (diffName != nullptr) {
@@ -201,11 +200,23 @@ void readSrcStream(FILE* stream, const char* name, const char* diffName)
     allocSourceBuffer(size);
     // What a text-mode read of the same bytes from a file would give.
     const TextModeView view = textModeView(bytes);
-    if (view.length != bytes.size()) {
+    if (!asBytes && view.length != bytes.size()) {
         setContentCause(causeOf(view));
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
     }
     std::memcpy(srcContext.buffer, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+void readSrcStream(FILE* stream, const char* name, const char* diffName)
+{
+    loadSrcStream(stream, name, diffName, false);
+}
+
+void readSrcStreamBytes(FILE* stream, const char* name, const char* diffName)
+{
+    loadSrcStream(stream, name, diffName, true);
 }
 
 void readSrcFile(const char* path)

@@ -71,6 +71,10 @@ void readSrcBytes(const char* path);
 // file, under the name `name`. With `diffName`, the destination is set from it (its dot and
 // length checked as a source path's); without, there is none.
 void readSrcStream(FILE* stream, const char* name, const char* diffName);
+// As readSrcStream, the bytes as they are: the text mode's view of them is not taken.
+void readSrcStreamBytes(FILE* stream, const char* name, const char* diffName);
+// The cause of the refusal of an empty text, which was read whole.
+inline constexpr char kEmptyTextCause[] = "the file is empty";
 void writeModFile();
 void resetSrcContext();
 

@@ -63,6 +63,8 @@ A case file (TOML) holds one or more [[case]] tables:
     wildcards = true                 # "*" in stdout, stderr and the names of files stands for
                                      # any characters (a temporary file's name)
     binary = ["a.cpp"]               # files written in binary: the text-mode rule leaves them
+    stdout_binary = true             # standard output is written in binary: the text-mode
+                                     # rule leaves it
     [case.windows]                   # optional: what differs on Windows by nature
     stdout = "..."                   # replaces the expectation before the text-mode rule
                                      # (any of status, stdout, stderr, files, modes; files
@@ -411,8 +413,9 @@ def run_case(case, program, wrapper, platform):
     want_err = text_bytes(expect.get("stderr", ""))
     want_files = {name: text_bytes(v) for name, v in expect.get("files", {}).items()}
     if platform == "windows":
-        want_out, want_err = windows_text(want_out), windows_text(want_err)
         binary = expect.get("binary", [])
+        want_out = want_out if expect.get("stdout_binary", False) else windows_text(want_out)
+        want_err = windows_text(want_err)
         want_files = {name: v if name in binary else windows_text(v)
                       for name, v in want_files.items()}
     new_mode = 0o666 & ~case.get("setup", {}).get("umask", runner_umask())

@@ -44,7 +44,7 @@ TEST(CheckMode, FilesGivenUpLeaveNoStreamOpen)
         words.push_back(path.data());
     const size_t before = openStreams();
     int status = 0;
-    const CheckOptions options{false, {OutputFormat::gcc, false, false}, nullptr, {}};
+    const CheckOptions options{false, {OutputFormat::gcc, false, false, false}, nullptr, {}};
     const AbortReport report = runCapturing(
         [&] { status = checkFiles(words.data(), static_cast<int>(words.size()), options); });
     EXPECT_FALSE(report.aborted);
