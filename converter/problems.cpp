@@ -83,6 +83,10 @@ const std::vector<int32_t>& lineStarts()
     for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;)
         collected.lineStarts.push_back(static_cast<int32_t>(++p - text));
     collected.linesOfVersion = textVersion();
+    // Room for a problem a line, asked once, where it grew by doubling: a text with many has
+    // one a line or so, and the pages of room never used are never touched.
+    if (collected.problems.empty())
+        collected.problems.reserve(collected.lineStarts.size());
     return collected.lineStarts;
 }
 
