@@ -50,6 +50,8 @@ std::vector<Problem> problemsOfText()
 // was, and a rule is reported once on a line, so a problem is its line and its message.
 int mendedCount(const std::vector<Problem>& before, const std::vector<Problem>& after)
 {
+    if (after.empty())
+        return static_cast<int>(before.size());
     const auto key = [](const Problem& problem) {
         return static_cast<uint64_t>(static_cast<uint32_t>(problem.line)) << 32 | problem.message;
     };

@@ -83,6 +83,10 @@ const std::vector<int32_t>& lineStarts()
     for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;)
         collected.lineStarts.push_back(static_cast<int32_t>(++p - text));
     collected.linesOfVersion = textVersion();
+    // Room for a problem a line, asked once, where it grew by doubling: a text with many has
+    // one a line or so, and the pages of room never used are never touched.
+    if (collected.problems.empty())
+        collected.problems.reserve(collected.lineStarts.size());
     return collected.lineStarts;
 }
 
@@ -145,15 +149,19 @@ std::vector<Problem> takeProblems()
     };
     if (!std::is_sorted(problems.begin(), problems.end(), before))
         std::sort(problems.begin(), problems.end(), before);
-    // Once per message on a line: the messages of the line seen so far.
-    std::vector<uint32_t> seen;
+    // Once per message on a line: the problems kept on the line so far, from lineBegin.
     size_t kept = 0;
+    size_t lineBegin = 0;
     for (size_t i = 0; i < problems.size(); ++i) {
-        if (i == 0 || problems[i].line != problems[i - 1].line)
-            seen.clear();
-        if (std::find(seen.begin(), seen.end(), problems[i].message) != seen.end())
-            continue;
-        seen.push_back(problems[i].message);
+        if (kept == 0 || problems[i].line != problems[kept - 1].line) {
+            lineBegin = kept;
+        } else {
+            const uint32_t message = problems[i].message;
+            const auto same = [message](const Problem& p) { return p.message == message; };
+            if (std::any_of(problems.begin() + static_cast<ptrdiff_t>(lineBegin),
+                            problems.begin() + static_cast<ptrdiff_t>(kept), same))
+                continue;
+        }
         problems[kept++] = problems[i];
     }
     problems.resize(kept);
