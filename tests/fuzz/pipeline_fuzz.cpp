@@ -485,7 +485,7 @@ std::string renderedReport(OutputFormat format, const std::vector<Problem>& prob
     size_t size = 0;
     std::FILE* const kept = stdout;
     stdout = open_memstream(&data, &size);
-    startReport({format, false, false});
+    startReport({format, false, false, false});
     reportProblems("t.cpp", problems, src, nullptr);
     finishReport();
     std::fclose(stdout);
