@@ -159,3 +159,8 @@ bool stampFile(const char* path, FileStamp& stamp);
 
 // Makes the stream write its bytes as they are: no line end is translated.
 void setBinaryStream(FILE* stream);
+
+// Moves the stream to its end; false when it can't. Its position there counts 64 bits on every
+// platform (a long has 32 on Windows): -1 when it can't be told.
+bool seekStreamEnd(FILE* stream);
+int64_t streamPosition(FILE* stream);

@@ -535,6 +535,16 @@ bool stampFile(const char* path, FileStamp& stamp)
 // POSIX streams translate nothing.
 void setBinaryStream(FILE*) {}
 
+bool seekStreamEnd(FILE* stream)
+{
+    return fseeko(stream, 0, SEEK_END) == 0;
+}
+
+int64_t streamPosition(FILE* stream)
+{
+    return static_cast<int64_t>(ftello(stream));
+}
+
 TextModeView textModeView(std::string_view bytes)
 {
     return {bytes.size(), false};

@@ -460,6 +460,16 @@ void setBinaryStream(FILE* stream)
     _setmode(_fileno(stream), _O_BINARY);
 }
 
+bool seekStreamEnd(FILE* stream)
+{
+    return _fseeki64(stream, 0, SEEK_END) == 0;
+}
+
+int64_t streamPosition(FILE* stream)
+{
+    return _ftelli64(stream);
+}
+
 TextModeView textModeView(std::string_view bytes)
 {
     // The C runtime drops a carriage return before a line feed and ends the text at a Ctrl-Z.

@@ -35,7 +35,7 @@ void refuseDeviceName(const char* path, Format openMessage)
 }
 
 // The doubled size must fit the record's 32-bit signed capacity.
-constexpr long kMaxSrcSize = INT32_MAX / 2;
+constexpr int64_t kMaxSrcSize = INT32_MAX / 2;
 
 [[noreturn]] void refuseTooLarge(const std::string& bytes)
 {
@@ -77,10 +77,9 @@ void setDestPath(const char* path)
 // The size found by seeking to the end; the stream is left at its start.
 int32_t measureSrcFile(FILE* file)
 {
-    if (std::fseek(file, 0, SEEK_END) != 0)
+    if (!seekStreamEnd(file))
         abortApp("readSrcFile(): can't find end of the source file.");
-    const long size = std::ftell(file);
-    // Where long has 32 bits, a larger position wraps to a negative value.
+    const int64_t size = streamPosition(file);
     if (size < 0)
         abortApp("readSrcFile(): can't calculate the size of the source file.");
     if (size > kMaxSrcSize)
