@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "checks.h"
 #include "file_calls.h"
+#include "os_text.h"
 #include "replace_file.h"
 #include "run_files.h"
 
@@ -82,16 +84,17 @@ char* appendEntry(MapFile& map, char* out, const BcState& state, bool lineFeed, 
 }
 
 // The source path cut before its last dot, with the suffix in place of the dot and what follows it.
-void buildMapPath(char (&mapPath)[kMaxPathChars])
+void buildMapPath(char (&mapPath)[kMaxPathBytes])
 {
     const char* srcPath = srcContext.srcPath == nullptr ? "" : srcContext.srcPath;
     const char* lastDot = std::strrchr(srcPath, '.');
     if (lastDot == nullptr)
         abortApp("debugLangCons(): there is no dot in source file's path.");
     const auto keep = static_cast<size_t>(lastDot - srcPath);
-    if (keep + kMapSuffixChars >= kMaxPathChars)
+    const size_t mapChars = pathLength(std::string(srcPath, keep).c_str()) + kMapSuffixChars;
+    if (mapChars >= kMaxPathChars)
         abortApp("debugLangCons(): length of the debugging file's path is too long (%d characters).",
-                 static_cast<int>(keep + kMapSuffixChars));
+                 static_cast<int>(mapChars));
     std::memcpy(mapPath, srcPath, keep);
     std::memcpy(mapPath + keep, kMapSuffix, sizeof kMapSuffix);
 }
@@ -129,7 +132,7 @@ void debugLangCons()
 {
     if (srcContext.buffer == nullptr)
         abortApp("debugLangCons(): the buffer is empty.");
-    char mapPath[kMaxPathChars];
+    char mapPath[kMaxPathBytes];
     buildMapPath(mapPath);
 
     MapFile map;
