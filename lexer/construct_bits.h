@@ -70,14 +70,15 @@ constexpr size_t bcClassIndex(unsigned char byte)
 // The characters after an odd run of backslashes: the escaped ones. carry is 1 when the
 // block before ended in such a run, and is left so for the next block.
 //
-// A run that starts on an even bit and a run that starts on an odd one escape the
-// characters of opposite parity; adding each odd start to the backslashes carries the
-// odd-started runs out past their end, leaving the even-started ones and a carry bit at
-// the end of each odd-started one. For the row «a\\\"b\\"» (bits 0 to 8), the run of
-// bits 1 to 3 starts odd: the add clears it and sets bit 4, the quote; the run of bits
-// 6 and 7 starts even and stays. The characters after a backslash are bits 2 to 4, 7
-// and 8; those of odd place after an even run (8) and of even place after the odd run
-// (2 and 4) are escaped: 2, 4 and 8, and the quote of bit 4 does not close.
+// A run that starts on an even bit escapes the characters of odd place after its start,
+// one that starts on an odd bit those of even place. Adding each odd start to the
+// backslashes carries the runs that start odd out past their end, leaving the runs that
+// start even, and a carry bit at the end of each odd-started one, which flips the parity
+// read there. For the row «a\\\"b\\"» (bits 0 to 8), the run of bits 1 to 3 starts odd:
+// the add clears it and sets bit 4, the quote; the run of bits 6 and 7 starts even and
+// stays. Of the characters after a backslash (bits 2 to 4, 7 and 8), those of even place
+// after the odd run (2 and 4) and of odd place after the even run (7) are escaped: the
+// quote of bit 4 does not close, that of bit 8 does.
 constexpr uint64_t bcEscapedChars(uint64_t backslashes, uint64_t& carry)
 {
     constexpr uint64_t kEvenBits = 0x5555'5555'5555'5555;
