@@ -267,7 +267,8 @@ struct BcBitWalk {
                                   : 0;
                 const BcBlockBits bits = bcClassifyBlock(block, chars, edges);
                 // A block short of 64 characters ends the walk: its padding is the end.
-                edges.before = static_cast<unsigned char>(buffer[start + kBlockChars - 1]);
+                edges.before =
+                    chars == kBlockChars ? static_cast<unsigned char>(buffer[start + chars - 1]) : 0;
                 const uint64_t inCode =
                     bits.opensAny | (block.template of<Watched>() | ... | 0) | bits.end;
                 std::array<uint64_t, kBcStates> closers;

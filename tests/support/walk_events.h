@@ -50,8 +50,8 @@ inline bool watchedByWalk(unsigned char c)
 
 // The record's buffer walked by bcLocatePos() on every character up to the first NUL or
 // the buffer's end. The walk leaves a construct on the character after its closer, and
-// so ends as the cursor stands on the NUL once stepped there; at the buffer's end, as it
-// would stand on one more character.
+// so ends as the cursor would stand on the NUL once stepped there (the NUL opens and
+// closes nothing; a step would read the byte after it, past a tight buffer).
 inline WalkSeen walkSeenByCursor()
 {
     WalkSeen seen{};
@@ -70,12 +70,8 @@ inline WalkSeen walkSeenByCursor()
             seen.events.push_back({WalkEvent::watched, LC_CODE, at});
     }
     BcState state = bcLoadState();
-    if (state.cursor != end) {
-        bcLocatePos();
-        state = bcLoadState();
-    } else if (state.consEnd != nullptr) {
+    if (state.consEnd != nullptr)
         bcLeaveConstruct(state);
-    }
     endWalkSeen(seen, state, buffer);
     bcRewind();
     return seen;
