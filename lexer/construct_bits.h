@@ -303,13 +303,15 @@ struct BcBitWalk {
                         visit(std::as_const(state), c);
                         continue;
                     }
-                    const int32_t opened = openedAt(bits, bit);
-                    state.langCons = opened;
+                    const Opening opening = openingAt(bits, bit);
+                    state.langCons = opening.langCons;
                     state.consStart = state.cursor;
-                    closeFrom = start + bit + kBcCloseFrom[static_cast<size_t>(opened)];
+                    closeFrom = start + bit + opening.closeFrom;
                     visit(std::as_const(state), c);
-                    const Closing closing =
-                        closeAt(state, closersFrom(opened) & ahead, bits.end, start, ahead);
+                    const size_t from = bit + opening.closeFrom;
+                    const uint64_t gate = from < kBlockChars ? ~uint64_t{0} << from : 0;
+                    const Closing closing = closeAt(
+                        state, ((opening.closers & gate) | bits.end) & ahead, bits.end, start, ahead);
                     if (closing == Closing::textEnds)
                         return;
                     if (closing == Closing::goesOn)
@@ -318,14 +320,26 @@ struct BcBitWalk {
             }
         }
 
-        // The construct that opens at the bit: one of the opens masks holds it.
-        [[gnu::always_inline]] static int32_t openedAt(const BcBlockBits& bits, size_t bit)
+        // What opens at a bit of the block: the construct, how far after the bit it may
+        // close, and its closers in the block.
+        struct Opening {
+            int32_t langCons;
+            size_t closeFrom;
+            uint64_t closers;
+        };
+
+        // One of the opens masks holds the bit. Picked without a branch or a load that
+        // waits for the construct: which one opens is as hard to foresee as the text.
+        [[gnu::always_inline]] static Opening openingAt(const BcBlockBits& bits, size_t bit)
         {
-            int32_t opened = 0;
-            for (size_t k = 0; k < kBcConstructCount; ++k)
-                opened += static_cast<int32_t>(bits.opens[k] >> bit & 1) *
-                          kBcConstructs[k].langCons;
-            return opened;
+            Opening opening{0, 0, 0};
+            for (size_t k = 0; k < kBcConstructCount; ++k) {
+                const uint64_t here = bits.opens[k] >> bit & 1;
+                opening.langCons += static_cast<int32_t>(here) * kBcConstructs[k].langCons;
+                opening.closeFrom += here * kBcCloseFrom[k + 1];
+                opening.closers |= bits.closes[k] & (0 - here);
+            }
+            return opening;
         }
     };
 
