@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "checks.h"
+#include "construct_bits.h"
 #include "construct_spans.h"
 #include "cursor_blocks.h"
 
@@ -68,15 +69,10 @@ void checkNonPrintChars()
 // The first walk over the text: it logs the constructs for the checks after it.
 void checkEscapedChars()
 {
-    // Backslashes are the only characters on which it can fail.
-    const auto watched = [](const auto& block) {
-        return bcInCodeOnly(block.template of<byteIs('\\')>() |
-                            block.template of<kBcLoggedWatch>());
-    };
     bcStartSpanLog();
     const char* const buffer = srcContext.buffer;
-    bcWalkBlocks<byteIs('\\'), kBcLoggedWatch>(watched, [buffer](const BcState& state,
-                                                                  unsigned char c) {
+    // Backslashes are the only characters on which it can fail.
+    bcWalkBits<byteIs('\\'), kBcLoggedWatch>([buffer](const BcState& state, unsigned char c) {
         if (c == '\\' && state.langCons == LC_CODE)
             reportAt(state.cursor, "checkEscapedChars(): There is an escaped character outside of "
                                    "a comment or string. Backslashes can be used for escaping "

@@ -29,6 +29,7 @@
 #include "rules.h"
 #include "src_context.h"
 #include "text_layout.h"
+#include "walk_events.h"
 
 namespace {
 
@@ -733,10 +734,70 @@ std::string decode(const uint8_t* data, size_t size)
     return text;
 }
 
+// The first walk sees on arbitrary bytes what the cursor sees driven on every character,
+// with every vector type; and checkEscapedChars logs what it meets: the constructs, the
+// include words, the first backslash in code of each line as its problem, and where the
+// walk ended.
+void expectFirstWalkAsCursor(const std::string& src)
+{
+    load(src);
+    const WalkSeen expected = walkSeenByCursor();
+    for (const WalkChars chars : {WalkChars::plain, WalkChars::base, WalkChars::wide}) {
+        WalkSeen seen;
+        if (walkSeenByBits(chars, seen) && !(seen == expected))
+            fail("the first walk sees the text otherwise than the cursor", src, "");
+    }
+    std::vector<BcSpan> spans;
+    std::vector<int32_t> includes;
+    std::vector<std::pair<int32_t, int32_t>> backslashes;
+    const char* const buffer = srcContext.buffer;
+    int32_t line = 1;
+    ptrdiff_t lineStart = 0;
+    ptrdiff_t counted = 0;
+    for (const WalkEvent& event : expected.events) {
+        const auto at = static_cast<int32_t>(event.at);
+        if (event.kind == WalkEvent::opens) {
+            spans.push_back({event.langCons, at, -1});
+        } else if (event.kind == WalkEvent::closes) {
+            spans.back().end = at;
+        } else if (buffer[at] == '#') {
+            if (bcIsIncludeWord(buffer + at))
+                includes.push_back(at);
+        } else {
+            for (; counted < event.at; ++counted)
+                if (buffer[counted] == '\n') {
+                    ++line;
+                    lineStart = counted + 1;
+                }
+            if (backslashes.empty() || backslashes.back().first != line)
+                backslashes.emplace_back(line, static_cast<int32_t>(event.at - lineStart + 1));
+        }
+    }
+    startCollecting();
+    try {
+        checkEscapedChars();
+    } catch (const FileAbandoned&) {
+        fail("checkEscapedChars gave up a text", src, "");
+    }
+    std::vector<std::pair<int32_t, int32_t>> reported;
+    for (const Problem& problem : takeProblems())
+        reported.emplace_back(problem.line, problem.column);
+    stopCollecting();
+    if (reported != backslashes)
+        fail("checkEscapedChars reports other backslashes than the cursor finds in code", src, "");
+    if (!sameSpans(spansOf(bcSpanLog), spans) ||
+        std::vector<int32_t>(bcSpanLog.includes, bcSpanLog.includes + bcSpanLog.includeCount) !=
+            includes ||
+        bcSpanLog.walkEnd != expected.cursor)
+        fail("checkEscapedChars logs the text otherwise than the cursor finds it", src, "");
+    expectCursorRewound(src);
+}
+
 void runAll(const std::string& text)
 {
     if (text.empty())
         return;
+    expectFirstWalkAsCursor(text);
     runPipeline(text);
     runPassesAlone(text);
 }
