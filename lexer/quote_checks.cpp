@@ -99,8 +99,9 @@ void checkLiterals(int32_t kind, Apply apply, Format unclosed)
         if (span.end >= 0)
             apply(buffer + span.start, buffer + span.end);
     });
-    if (log.count != 0 && log.spans[log.count - 1].kind == kind && log.spans[log.count - 1].end < 0)
-        reportAt(buffer + log.spans[log.count - 1].start, unclosed);
+    const BcSpan last = log.count != 0 ? log.spans[log.count - 1] : BcSpan{LC_CODE, 0, 0};
+    if (last.kind == kind && last.end < 0)
+        reportAt(buffer + last.start, unclosed);
     bcRewind();
 }
 

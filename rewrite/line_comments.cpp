@@ -137,21 +137,80 @@ void convertComment(const char* text, const char* end, const char* slash, Group&
         sink.refuse(slash, kSpliceMessage);
     }
 
-    if (!group.open)
-        sink.replace(slash, Edit::openBlock);
-    else if (groupEnds && blankTail)
-        sink.replace(slash, Edit::closeBlock);
-    else
-        sink.replace(slash, Edit::continueBlock);
-
-    if (!groupEnds) {
-        group.open = true;
-        return;
-    }
-    if (!group.open || !blankTail)
-        sink.replace(lineEnd, Edit::endBlock);
-    group.open = false;
+    const Edit first = !group.open                ? Edit::openBlock
+                       : groupEnds && blankTail ? Edit::closeBlock
+                                                : Edit::continueBlock;
+    const bool endsBlock = groupEnds && (!group.open || !blankTail);
+    sink.convert(slash, first, endsBlock ? lineEnd : nullptr);
+    group.open = !groupEnds;
 }
+
+// The plan of the first run: a code for each line comment, in text order, the edit at its
+// slashes in the low bits and kEndsBlock when a " */" follows its line; and the growth.
+class CommentCodes {
+public:
+    static constexpr uint8_t kEndsBlock = 8;
+
+    explicit CommentCodes(size_t comments)
+        : codes_(editCodeRoom(comments)), room_(codes_ == nullptr ? 0 : comments)
+    {
+    }
+
+    void convert(const char* /*slash*/, Edit first, const char* lineEnd)
+    {
+        growth_ += growthOf(first) + (lineEnd != nullptr ? growthOf(Edit::endBlock) : 0);
+        if (count_ < room_)
+            codes_[count_] = static_cast<uint8_t>(static_cast<uint8_t>(first) |
+                                                  (lineEnd != nullptr ? kEndsBlock : 0));
+        ++count_;
+    }
+
+    // A text the pass will not convert: the scan reads the buffer itself, so at points into
+    // it, and the text is still unchanged.
+    void refuse(const char* at, Format message) { reportAt(at, message); }
+
+    size_t count() const { return count_; }
+    size_t growth() const { return growth_; }
+    bool whole() const { return count_ <= room_; }
+
+    // Applies the codes, last comment first.
+    void apply(const BcSpanLog& log, EditsFromTheEnd& editor) const
+    {
+        size_t code = count_;
+        for (size_t i = log.count; i-- > 0;) {
+            if (log.spans.kindAt(i) != LC_LINE_COMMENT)
+                continue;
+            const BcSpan span = log.spans[i];
+            const uint8_t bits = codes_[--code];
+            if ((bits & kEndsBlock) != 0)
+                editor.edit(static_cast<size_t>(span.end < 0 ? log.walkEnd : span.end),
+                            Edit::endBlock);
+            editor.edit(static_cast<size_t>(span.start), static_cast<Edit>(bits & ~kEndsBlock));
+        }
+        assert(code == 0);
+    }
+
+private:
+    uint8_t* const codes_;
+    const size_t room_;
+    size_t count_ = 0;
+    size_t growth_ = 0;
+};
+
+// The second run's sink: the edits written forward. The first run has already reported
+// every text that it refuses.
+struct CommentWriter {
+    TextWriter& writer;
+
+    void convert(const char* slash, Edit first, const char* lineEnd)
+    {
+        writer.replace(slash, first);
+        if (lineEnd != nullptr)
+            writer.replace(lineEnd, Edit::endBlock);
+    }
+
+    void refuse(const char* /*at*/, Format /*message*/) {}
+};
 
 // Brings the log of the text before the conversion up to date with it: each group of line
 // comments is now one block comment, which ends at the " */" put after its last tail or at
@@ -170,17 +229,18 @@ void carrySpansOver(const char* text)
         for (; include < log.includeCount && log.includes[include] < span.start; ++include)
             log.includes[include] += shift;
         if (span.kind != LC_LINE_COMMENT) {
-            log.spans[kept++] = {span.kind, span.start + shift, span.end < 0 ? -1 : span.end + shift};
+            log.spans.set(kept++,
+                          {span.kind, span.start + shift, span.end < 0 ? -1 : span.end + shift});
             continue;
         }
         const int32_t at = span.start + shift;
         if (text[at] == '/')
-            log.spans[kept++] = {LC_BLOCK_COMMENT, at, -1};
+            log.spans.set(kept++, {LC_BLOCK_COMMENT, at, -1});
         const int32_t lineEnd = (span.end < 0 ? log.walkEnd : span.end) + shift;
         if (text[at] == '*') {
-            log.spans[kept - 1].end = at + 1;
+            log.spans.close(kept - 1, at + 1);
         } else if (text[lineEnd] != '\n' && text[lineEnd] != '\0') {
-            log.spans[kept - 1].end = lineEnd + 2;
+            log.spans.close(kept - 1, lineEnd + 2);
             shift += 3;
         }
     }
@@ -197,18 +257,30 @@ void carrySpansOver(const char* text)
 void convertLineComments()
 {
     const BcSpanLog& spans = bcConstructSpans();
-    const uint64_t version = textVersion();
+    const ptrdiff_t bound = textBound();
+    if (bound < 0)
+        return;
     bool refused = false;
-    rewriteText(
-        [&spans, &refused](const char* text, const char* end, auto& sink) {
-            Group group{false, nullptr, false};
-            bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
-                convertComment(text, end, text + span.start, group, sink);
-            });
-            refused = refused || group.refused;
-            return static_cast<size_t>(spans.walkEnd);
+    const auto scan = [&spans, &refused](const char* text, const char* end, auto& sink) {
+        Group group{false, nullptr, false};
+        bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
+            convertComment(text, end, text + span.start, group, sink);
+        });
+        refused = refused || group.refused;
+    };
+    CommentCodes codes(spans.lineComments);
+    scan(srcContext.buffer, srcContext.buffer + bound, codes);
+    if (codes.count() == 0)
+        return;
+    const auto length = static_cast<size_t>(spans.walkEnd);
+    applyPlan(
+        length, codes.growth(), codes.whole(),
+        [&](EditsFromTheEnd& editor) { codes.apply(spans, editor); },
+        [&](const char* source, TextWriter& writer) {
+            CommentWriter sink{writer};
+            scan(source, source + length, sink);
         },
         kNoRoomMessage);
-    if (textVersion() != version && !refused)
+    if (!refused)
         carrySpansOver(srcContext.buffer);
 }
