@@ -58,24 +58,24 @@ void wrapQuotedStrings()
     if (textBound() < 0)
         return;
     bcSpansWithoutLineComments();
-    const BcSpanLog& log = bcSpanLog;
-    const auto length = static_cast<size_t>(log.walkEnd);
+    const auto length = static_cast<size_t>(bcSpanLog.walkEnd);
     const size_t literals = keepLiteralsToWrap(srcContext.buffer, bcSpanLog);
+    const BcSpanPointer spans = bcSpanLog.spans;
     if (literals == 0)
         return;
     const size_t growth = literals * (growthOf(Edit::openMacro) + growthOf(Edit::closeMacro));
     applyPlan(
         length, growth, true,
-        [&log, literals](EditsFromTheEnd& editor) {
+        [spans, literals](EditsFromTheEnd& editor) {
             for (size_t i = literals; i-- > 0;) {
-                const BcSpan span = log.spans[i];
+                const BcSpan span = spans[i];
                 editor.edit(static_cast<size_t>(span.end) + 1, Edit::closeMacro);
                 editor.edit(static_cast<size_t>(span.start), Edit::openMacro);
             }
         },
-        [&log, literals](const char* source, TextWriter& writer) {
+        [spans, literals](const char* source, TextWriter& writer) {
             for (size_t i = 0; i < literals; ++i) {
-                const BcSpan span = log.spans[i];
+                const BcSpan span = spans[i];
                 writer.replace(source + span.start, Edit::openMacro);
                 writer.replace(source + span.end + 1, Edit::closeMacro);
             }
