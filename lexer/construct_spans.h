@@ -162,30 +162,53 @@ void bcCompleteSpanLog(const char* walkEnd);
 // with that change, as the log of the text as it is now.
 void bcCarrySpanLogOver();
 
+// Picks the spans of the kind among the `batch` spans from `base` on, without a branch on
+// their kind, which follows no pattern: their places from `base` go to `picked`, in order.
+// Returns how many.
+inline size_t bcPickSpansOf(const BcSpanLog& log, int32_t kind, size_t base, size_t batch,
+                            uint32_t* picked)
+{
+    const BcPackedSpan* const spans = log.spans.packed() + base;
+    const auto packedKind = static_cast<uint64_t>(kind - 1);
+    size_t count = 0;
+    for (size_t i = 0; i < batch; ++i) {
+        picked[count] = static_cast<uint32_t>(i);
+        count += static_cast<size_t>((spans[i].bits & 3) == packedKind);
+    }
+    return count;
+}
+
+inline constexpr size_t kBcSpanBatch = 256;
+
 // Calls judge(span), or judge(span, index), on each logged construct of the kind, in text
-// order. The spans are picked a batch at a time without a branch on their kind, which
-// follows no pattern.
+// order, a batch at a time.
 template <typename Judge>
 void bcEachSpanOf(const BcSpanLog& log, int32_t kind, Judge&& judge)
 {
-    constexpr size_t kBatch = 256;
-    uint32_t picked[kBatch];
-    const BcPackedSpan* const spans = log.spans.packed();
-    const auto packedKind = static_cast<uint64_t>(kind - 1);
-    for (size_t base = 0; base < log.count; base += kBatch) {
-        const size_t batch = log.count - base < kBatch ? log.count - base : kBatch;
-        size_t count = 0;
-        for (size_t i = 0; i < batch; ++i) {
-            picked[count] = static_cast<uint32_t>(i);
-            count += static_cast<size_t>((spans[base + i].bits & 3) == packedKind);
-        }
+    uint32_t picked[kBcSpanBatch];
+    for (size_t base = 0; base < log.count; base += kBcSpanBatch) {
+        const size_t batch = log.count - base < kBcSpanBatch ? log.count - base : kBcSpanBatch;
+        const size_t count = bcPickSpansOf(log, kind, base, batch, picked);
         for (size_t i = 0; i < count; ++i) {
             const size_t index = base + picked[i];
             if constexpr (std::is_invocable_v<Judge&, const BcSpan&, size_t>)
-                judge(bcUnpackSpan(spans[index]), index);
+                judge(log.spans[index], index);
             else
-                judge(bcUnpackSpan(spans[index]));
+                judge(log.spans[index]);
         }
+    }
+}
+
+// Calls judge(span) on each logged construct of the kind, last first.
+template <typename Judge>
+void bcEachSpanOfFromTheEnd(const BcSpanLog& log, int32_t kind, Judge&& judge)
+{
+    uint32_t picked[kBcSpanBatch];
+    for (size_t top = log.count; top > 0;) {
+        const size_t base = top > kBcSpanBatch ? top - kBcSpanBatch : 0;
+        for (size_t count = bcPickSpansOf(log, kind, base, top - base, picked); count > 0;)
+            judge(log.spans[base + picked[--count]]);
+        top = base;
     }
 }
 

@@ -35,28 +35,26 @@ struct Tail {
     bool star;
 };
 
-// Reads the tail that begins at `tail`, up to its line end: a line feed, or the terminator,
-// which `end` holds or follows. Most tails are shorter than a block.
-Tail readTail(const char* tail, const char* end)
+// Reads the tail from `tail` to its line end, where the logged comment ends: a line feed, or
+// the terminator. Most tails are shorter than a block, which is read whole while `end` lies a
+// block or more ahead.
+Tail readTail(const char* tail, const char* lineEnd, const char* end)
 {
     const char* p = tail;
     bool blank = true;
     bool star = false;
-    for (; end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
-        const auto block = readBlock<BaseChars, byteIs('\n'), byteIs('\0'), byteIs('*'),
-                                     byteIs(' '), byteIs('\t')>(p);
-        const uint64_t stops = block.of<byteIs('\n')>() | block.of<byteIs('\0')>();
-        const uint64_t before = bitsBelowLowest(stops);
-        star = star || (block.of<byteIs('*')>() & before) != 0;
-        blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & before) == 0;
-        if (stops != 0)
-            return {p + lowestBitIndex(stops), blank, star};
+    for (; p < lineEnd && end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
+        const auto block = readBlock<BaseChars, byteIs('*'), byteIs(' '), byteIs('\t')>(p);
+        const auto left = static_cast<size_t>(lineEnd - p);
+        const uint64_t in = left >= kBlockChars ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+        star = star || (block.of<byteIs('*')>() & in) != 0;
+        blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & in) == 0;
     }
-    for (; *p != '\n' && *p != '\0'; ++p) {
+    for (; p < lineEnd; ++p) {
         star = star || *p == '*';
         blank = blank && isBlank(*p);
     }
-    return {p, blank, star};
+    return {lineEnd, blank, star};
 }
 
 // Whether the tail would close the block comment that opened at `blockOpen`, once the
@@ -105,15 +103,14 @@ struct Group {
     bool refused;
 };
 
-// Converts the line comment whose first slash is at slash. Its line and the start of the
-// next are read before anything of it is replaced.
+// Converts the line comment whose first slash is at slash and whose line ends at lineEnd.
+// Its line and the start of the next are read before anything of it is replaced.
 template <typename Sink>
-void convertComment(const char* text, const char* end, const char* slash, Group& group,
-                    Sink& sink)
+void convertComment(const char* text, const char* end, const char* slash, const char* lineEnd,
+                    Group& group, Sink& sink)
 {
     const char* tail = slash + 2;
-    const Tail facts = readTail(tail, end);
-    const char* lineEnd = facts.lineEnd;
+    const Tail facts = readTail(tail, lineEnd, end);
     const bool blankTail = facts.blank;
 
     const char* indentFrom = slash;
@@ -177,16 +174,13 @@ public:
     void apply(const BcSpanLog& log, EditsFromTheEnd& editor) const
     {
         size_t code = count_;
-        for (size_t i = log.count; i-- > 0;) {
-            if (log.spans.kindAt(i) != LC_LINE_COMMENT)
-                continue;
-            const BcSpan span = log.spans[i];
+        bcEachSpanOfFromTheEnd(log, LC_LINE_COMMENT, [&](const BcSpan& span) {
             const uint8_t bits = codes_[--code];
             if ((bits & kEndsBlock) != 0)
                 editor.edit(static_cast<size_t>(span.end < 0 ? log.walkEnd : span.end),
                             Edit::endBlock);
             editor.edit(static_cast<size_t>(span.start), static_cast<Edit>(bits & ~kEndsBlock));
-        }
+        });
         assert(code == 0);
     }
 
@@ -264,7 +258,8 @@ void convertLineComments()
     const auto scan = [&spans, &refused](const char* text, const char* end, auto& sink) {
         Group group{false, nullptr, false};
         bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
-            convertComment(text, end, text + span.start, group, sink);
+            convertComment(text, end, text + span.start,
+                           text + (span.end < 0 ? spans.walkEnd : span.end), group, sink);
         });
         refused = refused || group.refused;
     };
