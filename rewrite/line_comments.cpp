@@ -46,9 +46,9 @@ Tail readTail(const char* tail, const char* lineEnd, const char* end)
     for (; p < lineEnd && end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
         const auto block = readBlock<BaseChars, byteIs('*'), byteIs(' '), byteIs('\t')>(p);
         const auto left = static_cast<size_t>(lineEnd - p);
-        const uint64_t in = left >= kBlockChars ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-        star = star || (block.of<byteIs('*')>() & in) != 0;
-        blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & in) == 0;
+        const uint64_t before = firstChars(left);
+        star = star || (block.of<byteIs('*')>() & before) != 0;
+        blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & before) == 0;
     }
     for (; p < lineEnd; ++p) {
         star = star || *p == '*';
