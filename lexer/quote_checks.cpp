@@ -140,7 +140,6 @@ void checkDoubleQuotes()
 
 void checkSingleQuotes()
 {
-    checkLiterals(LC_SINGLE_QUOTED,
-                  [](const char* open, const char* close) { applySingleQuotedRules(open, close); },
+    checkLiterals(LC_SINGLE_QUOTED, applySingleQuotedRules,
                   "checkSingleQuotes(): there is an opening single quotes without closing pair.");
 }
