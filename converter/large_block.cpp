@@ -69,6 +69,12 @@ bool growLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill)
     return true;
 }
 
+void releaseLargeBlockTail(LargeBlock& block, size_t kept)
+{
+    if (block.mapped && kept < block.bytes)
+        releaseHugeBlockPages(block.data, kept, block.bytes);
+}
+
 void freeLargeBlock(LargeBlock& block)
 {
     if (block.mapped)

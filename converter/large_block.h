@@ -27,5 +27,9 @@ bool allocLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill = NewBytes::
 // Grows `block` to `bytes`, its content kept; false when refused, the block left as it was.
 bool growLargeBlock(LargeBlock& block, size_t bytes, NewBytes fill = NewBytes::zeros);
 
+// Gives back the memory of the block beyond its first `kept` bytes, where the platform lets
+// a mapped block do so: what lies there reads as any bytes from now on.
+void releaseLargeBlockTail(LargeBlock& block, size_t kept);
+
 // Frees the block, which may be empty, and empties it.
 void freeLargeBlock(LargeBlock& block);

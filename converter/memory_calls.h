@@ -12,5 +12,9 @@ char* mapHugeBlock(size_t bytes);
 // moved without a copy, the rest zero-filled; nullptr when refused, the block left as it was.
 char* remapHugeBlock(char* block, size_t oldBytes, size_t newBytes);
 
+// Gives the pages of a block of mapHugeBlock of `bytes` that lie wholly beyond its first
+// `kept` bytes back to the system; they read as zeros when touched again.
+void releaseHugeBlockPages(char* block, size_t kept, size_t bytes);
+
 // Gives a block of mapHugeBlock of `bytes` back to the system.
 void unmapHugeBlock(char* block, size_t bytes);

@@ -71,6 +71,15 @@ char* remapHugeBlock(char* block, size_t oldBytes, size_t newBytes)
     return grown;
 }
 
+void releaseHugeBlockPages(char* block, size_t kept, size_t bytes)
+{
+    const size_t from = hugePagesFor(kept);
+    const size_t to = hugePagesFor(bytes);
+    // Advice only: where it is refused, the pages stay.
+    if (from < to)
+        madvise(block + from, to - from, MADV_DONTNEED);
+}
+
 void unmapHugeBlock(char* block, size_t bytes)
 {
     munmap(block, hugePagesFor(bytes));
@@ -87,6 +96,8 @@ char* remapHugeBlock(char* /*block*/, size_t /*oldBytes*/, size_t /*newBytes*/)
 {
     return nullptr;
 }
+
+void releaseHugeBlockPages(char* /*block*/, size_t /*kept*/, size_t /*bytes*/) {}
 
 void unmapHugeBlock(char* /*block*/, size_t /*bytes*/) {}
 

@@ -12,4 +12,6 @@ char* remapHugeBlock(char* /*block*/, size_t /*oldBytes*/, size_t /*newBytes*/)
     return nullptr;
 }
 
+void releaseHugeBlockPages(char* /*block*/, size_t /*kept*/, size_t /*bytes*/) {}
+
 void unmapHugeBlock(char* /*block*/, size_t /*bytes*/) {}

@@ -30,9 +30,7 @@ void judgeOffence(const BcSpanLog& log, size_t& next, char* at)
     const auto offset = static_cast<int32_t>(at - srcContext.buffer);
     while (next < log.count && log.spans[next].end >= 0 && log.spans[next].end < offset)
         ++next;
-    const BcSpan* const span =
-        next < log.count && log.spans[next].start <= offset ? &log.spans[next] : nullptr;
-    if (span != nullptr && bcIsLiteral(span->kind))
+    if (next < log.count && log.spans[next].start <= offset && bcIsLiteral(log.spans[next].kind))
         return;
     if (*at == '\n')
         reportAt(at, "checkExcessSpaces(): There is an redundant space character in the end of "

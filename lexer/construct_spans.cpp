@@ -13,7 +13,7 @@ LargeBlock includeBlock{};
 // Doubles an array of the log. A large block grows by remapping its pages, not by copying
 // them, so that each page is touched once.
 template <typename Item>
-void growLogArray(Item*& items, size_t& capacity, size_t first, LargeBlock& block)
+Item* growLogArray(size_t& capacity, size_t first, LargeBlock& block)
 {
     const size_t grown = capacity == 0 ? first : capacity * 2;
     const size_t bytes = grown * sizeof(Item);
@@ -21,20 +21,21 @@ void growLogArray(Item*& items, size_t& capacity, size_t first, LargeBlock& bloc
                                             : growLargeBlock(block, bytes, NewBytes::any);
     if (!done)
         abortApp("checkEscapedChars(): can't allocate dynamic memory for the constructs found.");
-    items = reinterpret_cast<Item*>(block.data);
     capacity = grown;
+    return reinterpret_cast<Item*>(block.data);
 }
 
 }  // namespace
 
 void bcGrowSpanLog()
 {
-    growLogArray(bcSpanLog.spans, bcSpanLog.capacity, 1024, spanBlock);
+    bcSpanLog.spans =
+        BcSpanPointer(growLogArray<BcPackedSpan>(bcSpanLog.capacity, 1024, spanBlock));
 }
 
 void bcGrowIncludeLog()
 {
-    growLogArray(bcSpanLog.includes, bcSpanLog.includeCapacity, 64, includeBlock);
+    bcSpanLog.includes = growLogArray<int32_t>(bcSpanLog.includeCapacity, 64, includeBlock);
 }
 
 void bcStartSpanLog()
@@ -57,6 +58,13 @@ void bcCompleteSpanLog(const char* walkEnd)
 void bcCarrySpanLogOver()
 {
     bcSpanLog.version = textVersion();
+}
+
+void bcGiveUpSpanLog(size_t kept)
+{
+    bcSpanLog.count = kept;
+    bcSpanLog.complete = false;
+    releaseLargeBlockTail(spanBlock, kept * sizeof(BcPackedSpan));
 }
 
 const BcSpanLog* bcLogOfText()

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "block_reader.h"
 #include "buffer_cursor.h"
@@ -17,10 +19,80 @@ struct BcSpan {
     int32_t end;    // offset of the closing character, or -1: the text ends inside
 };
 
+// A span as the log holds it, in 8 bytes: its kind less one in the two low bits, its start
+// in the 31 bits above them, and its end plus one (0 while it is open) in the top 31. An
+// offset lies below the buffer's capacity, an int32_t, so that both fit.
+struct BcPackedSpan {
+    uint64_t bits;
+};
+
+static_assert(kBcStates - 1 <= 4, "a logged construct's kind less one fits two bits");
+
+inline constexpr int kBcSpanStartShift = 2;
+inline constexpr int kBcSpanEndShift = 33;
+inline constexpr uint64_t kBcSpanOffsetMask = (uint64_t{1} << 31) - 1;
+
+constexpr BcPackedSpan bcPackSpan(const BcSpan& span)
+{
+    return {static_cast<uint64_t>(span.kind - 1) |
+            static_cast<uint64_t>(static_cast<uint32_t>(span.start)) << kBcSpanStartShift |
+            static_cast<uint64_t>(static_cast<uint32_t>(span.end + 1)) << kBcSpanEndShift};
+}
+
+constexpr BcSpan bcUnpackSpan(BcPackedSpan packed)
+{
+    return {static_cast<int32_t>(packed.bits & 3) + 1,
+            static_cast<int32_t>(packed.bits >> kBcSpanStartShift & kBcSpanOffsetMask),
+            static_cast<int32_t>(packed.bits >> kBcSpanEndShift) - 1};
+}
+
+// The log's spans: a pointer to packed spans that reads them as BcSpan values, and an
+// iterator over them.
+class BcSpanPointer {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = BcSpan;
+    using difference_type = ptrdiff_t;
+    using reference = BcSpan;
+    using pointer = void;
+
+    BcSpanPointer() = default;
+    explicit BcSpanPointer(BcPackedSpan* at) : at_(at) {}
+
+    BcSpan operator[](size_t i) const { return bcUnpackSpan(at_[i]); }
+    BcSpan operator*() const { return bcUnpackSpan(*at_); }
+    BcSpanPointer operator+(size_t n) const { return BcSpanPointer(at_ + n); }
+    BcSpanPointer& operator++()
+    {
+        ++at_;
+        return *this;
+    }
+    BcSpanPointer operator++(int)
+    {
+        const BcSpanPointer before = *this;
+        ++at_;
+        return before;
+    }
+    bool operator==(const BcSpanPointer&) const = default;
+
+    // The kind of span i, unpacked alone.
+    int32_t kindAt(size_t i) const { return static_cast<int32_t>(at_[i].bits & 3) + 1; }
+    void set(size_t i, const BcSpan& span) const { at_[i] = bcPackSpan(span); }
+    // Closes span i, still open, at `end`.
+    void close(size_t i, int32_t end) const
+    {
+        at_[i].bits |= static_cast<uint64_t>(static_cast<uint32_t>(end + 1)) << kBcSpanEndShift;
+    }
+    BcPackedSpan* packed() const { return at_; }
+
+private:
+    BcPackedSpan* at_ = nullptr;
+};
+
 // The spans of one walk, in text order, and the places of the include words ('#'
 // directly followed by "include", in code) that the walk met.
 struct BcSpanLog {
-    BcSpan* spans;
+    BcSpanPointer spans;
     size_t count;
     size_t capacity;
     int32_t* includes;
@@ -53,12 +125,12 @@ void bcStartSpanLog();
 [[gnu::always_inline]] inline void bcLogStep(const BcState& state, const char* buffer)
 {
     if (state.consEnd != nullptr) {
-        bcSpanLog.spans[bcSpanLog.count - 1].end = static_cast<int32_t>(state.consEnd - buffer);
+        bcSpanLog.spans.close(bcSpanLog.count - 1, static_cast<int32_t>(state.consEnd - buffer));
     } else if (state.consStart == state.cursor) {
         if (bcSpanLog.count == bcSpanLog.capacity) [[unlikely]]
             bcGrowSpanLog();
-        bcSpanLog.spans[bcSpanLog.count++] = {state.langCons,
-                                              static_cast<int32_t>(state.consStart - buffer), -1};
+        bcSpanLog.spans.set(bcSpanLog.count++,
+                            {state.langCons, static_cast<int32_t>(state.consStart - buffer), -1});
         bcSpanLog.lineComments += state.langCons == LC_LINE_COMMENT;
     }
 }
@@ -90,24 +162,59 @@ void bcCompleteSpanLog(const char* walkEnd);
 // with that change, as the log of the text as it is now.
 void bcCarrySpanLogOver();
 
-// Calls judge(span) on each logged construct of the kind, in text order. The spans are
-// picked a batch at a time without a branch on their kind, which follows no pattern.
+// Picks the spans of the kind among the `batch` spans from `base` on, without a branch on
+// their kind, which follows no pattern: their places from `base` go to `picked`, in order.
+// Returns how many.
+inline size_t bcPickSpansOf(const BcSpanLog& log, int32_t kind, size_t base, size_t batch,
+                            uint32_t* picked)
+{
+    const BcPackedSpan* const spans = log.spans.packed() + base;
+    const auto packedKind = static_cast<uint64_t>(kind - 1);
+    size_t count = 0;
+    for (size_t i = 0; i < batch; ++i) {
+        picked[count] = static_cast<uint32_t>(i);
+        count += static_cast<size_t>((spans[i].bits & 3) == packedKind);
+    }
+    return count;
+}
+
+inline constexpr size_t kBcSpanBatch = 256;
+
+// Calls judge(span), or judge(span, index), on each logged construct of the kind, in text
+// order, a batch at a time.
 template <typename Judge>
 void bcEachSpanOf(const BcSpanLog& log, int32_t kind, Judge&& judge)
 {
-    constexpr size_t kBatch = 256;
-    uint32_t picked[kBatch];
-    for (size_t base = 0; base < log.count; base += kBatch) {
-        const size_t batch = log.count - base < kBatch ? log.count - base : kBatch;
-        size_t count = 0;
-        for (size_t i = 0; i < batch; ++i) {
-            picked[count] = static_cast<uint32_t>(i);
-            count += static_cast<size_t>(log.spans[base + i].kind == kind);
+    uint32_t picked[kBcSpanBatch];
+    for (size_t base = 0; base < log.count; base += kBcSpanBatch) {
+        const size_t batch = log.count - base < kBcSpanBatch ? log.count - base : kBcSpanBatch;
+        const size_t count = bcPickSpansOf(log, kind, base, batch, picked);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t index = base + picked[i];
+            if constexpr (std::is_invocable_v<Judge&, const BcSpan&, size_t>)
+                judge(log.spans[index], index);
+            else
+                judge(log.spans[index]);
         }
-        for (size_t i = 0; i < count; ++i)
-            judge(log.spans[base + picked[i]]);
     }
 }
+
+// Calls judge(span) on each logged construct of the kind, last first.
+template <typename Judge>
+void bcEachSpanOfFromTheEnd(const BcSpanLog& log, int32_t kind, Judge&& judge)
+{
+    uint32_t picked[kBcSpanBatch];
+    for (size_t top = log.count; top > 0;) {
+        const size_t base = top > kBcSpanBatch ? top - kBcSpanBatch : 0;
+        for (size_t count = bcPickSpansOf(log, kind, base, top - base, picked); count > 0;)
+            judge(log.spans[base + picked[--count]]);
+        top = base;
+    }
+}
+
+// Keeps the first `kept` spans of the log, which its user may have rewritten, and gives back
+// the memory of the rest: the log is no log of any text from now on.
+void bcGiveUpSpanLog(size_t kept);
 
 // The log, when it is complete for the text as it is now and read every construct; else
 // null.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "block_reader.h"
 #include "checks.h"
 #include "construct_spans.h"
 #include "literal_escapes.h"
@@ -36,12 +37,35 @@ constexpr MessageText kBadDoubleEscape = escapeListMessage(
     "character (ASCII-code: %d). It is allowed only ",
     kDoubleQuotedEscapes, " escape sequences in the string.");
 
+// Calls report(backslash) on each escape of the double-quoted literal between open and close
+// that the literal refuses, as forEachBadEscape does. Most literals are shorter than a block,
+// which is read whole where it lies in the buffer, and walked from backslash to backslash.
+template <typename Report>
+void forEachBadDoubleEscape(const char* open, const char* close, Report report)
+{
+    const auto length = static_cast<size_t>(close - open);
+    const auto room = static_cast<size_t>(srcContext.buffer + srcContext.bufferSize - open);
+    if (length >= kBlockChars || room < kBlockChars) {
+        forEachBadEscape(open, close, kDoubleQuotedEscapes, report);
+        return;
+    }
+    uint64_t backslashes = readBlock<BaseChars, byteIs('\\')>(open).of<byteIs('\\')>() &
+                           firstChars(length) & ~uint64_t{1};
+    while (backslashes != 0) {
+        const size_t at = lowestBitIndex(backslashes);
+        if (!acceptsEscape(kDoubleQuotedEscapes, open[at + 1]))
+            report(open + at);
+        // The escaped character starts no escape of its own.
+        backslashes &= ~firstChars(at + 2);
+    }
+}
+
 void applyDoubleQuotedRules(const char* open, const char* close)
 {
     if (close - open == 1)
         reportAt(close, "checkDoubleQuotes(): There is an empty double-quoted string. It is not "
                         "allowed to define a string without any content.");
-    forEachBadEscape(open, close, kDoubleQuotedEscapes, [](const char* backslash) {
+    forEachBadDoubleEscape(open, close, [](const char* backslash) {
         reportAt(backslash, kBadDoubleEscape.text,
                  static_cast<int>(static_cast<unsigned char>(backslash[1])));
     });
@@ -99,8 +123,9 @@ void checkLiterals(int32_t kind, Apply apply, Format unclosed)
         if (span.end >= 0)
             apply(buffer + span.start, buffer + span.end);
     });
-    if (log.count != 0 && log.spans[log.count - 1].kind == kind && log.spans[log.count - 1].end < 0)
-        reportAt(buffer + log.spans[log.count - 1].start, unclosed);
+    const BcSpan last = log.count != 0 ? log.spans[log.count - 1] : BcSpan{LC_CODE, 0, 0};
+    if (last.kind == kind && last.end < 0)
+        reportAt(buffer + last.start, unclosed);
     bcRewind();
 }
 
@@ -108,7 +133,8 @@ void checkLiterals(int32_t kind, Apply apply, Format unclosed)
 
 void checkDoubleQuotes()
 {
-    checkLiterals(LC_DOUBLE_QUOTED, applyDoubleQuotedRules,
+    checkLiterals(LC_DOUBLE_QUOTED,
+                  [](const char* open, const char* close) { applyDoubleQuotedRules(open, close); },
                   "checkDoubleQuotes(): There is an opening double quotes without closing pair.");
 }
 

@@ -1,4 +1,4 @@
-// The room of the rewriting passes' edit log.
+// The room of the line comment pass's plan.
 #include "large_block.h"
 #include "rewrite_edits.h"
 
@@ -10,9 +10,8 @@ LargeBlock room{};
 
 }  // namespace
 
-EditRecord* editLogRoom(size_t records)
+uint8_t* editCodeRoom(size_t bytes)
 {
-    const size_t bytes = records * sizeof(EditRecord);
     if (bytes == 0)
         return nullptr;
     // What the room holds is never read again: a larger one is taken afresh, not copied.
@@ -21,7 +20,7 @@ EditRecord* editLogRoom(size_t records)
         if (!allocLargeBlock(room, bytes, NewBytes::any))
             return nullptr;
     }
-    return reinterpret_cast<EditRecord*>(room.data);
+    return reinterpret_cast<uint8_t*>(room.data);
 }
 
 }  // namespace rewrite

@@ -35,28 +35,26 @@ struct Tail {
     bool star;
 };
 
-// Reads the tail that begins at `tail`, up to its line end: a line feed, or the terminator,
-// which `end` holds or follows. Most tails are shorter than a block.
-Tail readTail(const char* tail, const char* end)
+// Reads the tail from `tail` to its line end, where the logged comment ends: a line feed, or
+// the terminator. Most tails are shorter than a block, which is read whole while `end` lies a
+// block or more ahead.
+Tail readTail(const char* tail, const char* lineEnd, const char* end)
 {
     const char* p = tail;
     bool blank = true;
     bool star = false;
-    for (; end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
-        const auto block = readBlock<BaseChars, byteIs('\n'), byteIs('\0'), byteIs('*'),
-                                     byteIs(' '), byteIs('\t')>(p);
-        const uint64_t stops = block.of<byteIs('\n')>() | block.of<byteIs('\0')>();
-        const uint64_t before = bitsBelowLowest(stops);
+    for (; p < lineEnd && end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
+        const auto block = readBlock<BaseChars, byteIs('*'), byteIs(' '), byteIs('\t')>(p);
+        const auto left = static_cast<size_t>(lineEnd - p);
+        const uint64_t before = firstChars(left);
         star = star || (block.of<byteIs('*')>() & before) != 0;
         blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & before) == 0;
-        if (stops != 0)
-            return {p + lowestBitIndex(stops), blank, star};
     }
-    for (; *p != '\n' && *p != '\0'; ++p) {
+    for (; p < lineEnd; ++p) {
         star = star || *p == '*';
         blank = blank && isBlank(*p);
     }
-    return {p, blank, star};
+    return {lineEnd, blank, star};
 }
 
 // Whether the tail would close the block comment that opened at `blockOpen`, once the
@@ -105,15 +103,14 @@ struct Group {
     bool refused;
 };
 
-// Converts the line comment whose first slash is at slash. Its line and the start of the
-// next are read before anything of it is replaced.
+// Converts the line comment whose first slash is at slash and whose line ends at lineEnd.
+// Its line and the start of the next are read before anything of it is replaced.
 template <typename Sink>
-void convertComment(const char* text, const char* end, const char* slash, Group& group,
-                    Sink& sink)
+void convertComment(const char* text, const char* end, const char* slash, const char* lineEnd,
+                    Group& group, Sink& sink)
 {
     const char* tail = slash + 2;
-    const Tail facts = readTail(tail, end);
-    const char* lineEnd = facts.lineEnd;
+    const Tail facts = readTail(tail, lineEnd, end);
     const bool blankTail = facts.blank;
 
     const char* indentFrom = slash;
@@ -137,21 +134,77 @@ void convertComment(const char* text, const char* end, const char* slash, Group&
         sink.refuse(slash, kSpliceMessage);
     }
 
-    if (!group.open)
-        sink.replace(slash, Edit::openBlock);
-    else if (groupEnds && blankTail)
-        sink.replace(slash, Edit::closeBlock);
-    else
-        sink.replace(slash, Edit::continueBlock);
-
-    if (!groupEnds) {
-        group.open = true;
-        return;
-    }
-    if (!group.open || !blankTail)
-        sink.replace(lineEnd, Edit::endBlock);
-    group.open = false;
+    const Edit first = !group.open                ? Edit::openBlock
+                       : groupEnds && blankTail ? Edit::closeBlock
+                                                : Edit::continueBlock;
+    const bool endsBlock = groupEnds && (!group.open || !blankTail);
+    sink.convert(slash, first, endsBlock ? lineEnd : nullptr);
+    group.open = !groupEnds;
 }
+
+// The plan of the first run: a code for each line comment, in text order, the edit at its
+// slashes in the low bits and kEndsBlock when a " */" follows its line; and the growth.
+class CommentCodes {
+public:
+    static constexpr uint8_t kEndsBlock = 8;
+
+    explicit CommentCodes(size_t comments)
+        : codes_(editCodeRoom(comments)), room_(codes_ == nullptr ? 0 : comments)
+    {
+    }
+
+    void convert(const char* /*slash*/, Edit first, const char* lineEnd)
+    {
+        growth_ += growthOf(first) + (lineEnd != nullptr ? growthOf(Edit::endBlock) : 0);
+        if (count_ < room_)
+            codes_[count_] = static_cast<uint8_t>(static_cast<uint8_t>(first) |
+                                                  (lineEnd != nullptr ? kEndsBlock : 0));
+        ++count_;
+    }
+
+    // A text the pass will not convert: the scan reads the buffer itself, so at points into
+    // it, and the text is still unchanged.
+    void refuse(const char* at, Format message) { reportAt(at, message); }
+
+    size_t count() const { return count_; }
+    size_t growth() const { return growth_; }
+    bool whole() const { return count_ <= room_; }
+
+    // Applies the codes, last comment first.
+    void apply(const BcSpanLog& log, EditsFromTheEnd& editor) const
+    {
+        size_t code = count_;
+        bcEachSpanOfFromTheEnd(log, LC_LINE_COMMENT, [&](const BcSpan& span) {
+            const uint8_t bits = codes_[--code];
+            if ((bits & kEndsBlock) != 0)
+                editor.edit(static_cast<size_t>(span.end < 0 ? log.walkEnd : span.end),
+                            Edit::endBlock);
+            editor.edit(static_cast<size_t>(span.start), static_cast<Edit>(bits & ~kEndsBlock));
+        });
+        assert(code == 0);
+    }
+
+private:
+    uint8_t* const codes_;
+    const size_t room_;
+    size_t count_ = 0;
+    size_t growth_ = 0;
+};
+
+// The second run's sink: the edits written forward. The first run has already reported
+// every text that it refuses.
+struct CommentWriter {
+    TextWriter& writer;
+
+    void convert(const char* slash, Edit first, const char* lineEnd)
+    {
+        writer.replace(slash, first);
+        if (lineEnd != nullptr)
+            writer.replace(lineEnd, Edit::endBlock);
+    }
+
+    void refuse(const char* /*at*/, Format /*message*/) {}
+};
 
 // Brings the log of the text before the conversion up to date with it: each group of line
 // comments is now one block comment, which ends at the " */" put after its last tail or at
@@ -170,17 +223,18 @@ void carrySpansOver(const char* text)
         for (; include < log.includeCount && log.includes[include] < span.start; ++include)
             log.includes[include] += shift;
         if (span.kind != LC_LINE_COMMENT) {
-            log.spans[kept++] = {span.kind, span.start + shift, span.end < 0 ? -1 : span.end + shift};
+            log.spans.set(kept++,
+                          {span.kind, span.start + shift, span.end < 0 ? -1 : span.end + shift});
             continue;
         }
         const int32_t at = span.start + shift;
         if (text[at] == '/')
-            log.spans[kept++] = {LC_BLOCK_COMMENT, at, -1};
+            log.spans.set(kept++, {LC_BLOCK_COMMENT, at, -1});
         const int32_t lineEnd = (span.end < 0 ? log.walkEnd : span.end) + shift;
         if (text[at] == '*') {
-            log.spans[kept - 1].end = at + 1;
+            log.spans.close(kept - 1, at + 1);
         } else if (text[lineEnd] != '\n' && text[lineEnd] != '\0') {
-            log.spans[kept - 1].end = lineEnd + 2;
+            log.spans.close(kept - 1, lineEnd + 2);
             shift += 3;
         }
     }
@@ -197,18 +251,31 @@ void carrySpansOver(const char* text)
 void convertLineComments()
 {
     const BcSpanLog& spans = bcConstructSpans();
-    const uint64_t version = textVersion();
+    const ptrdiff_t bound = textBound();
+    if (bound < 0)
+        return;
     bool refused = false;
-    rewriteText(
-        [&spans, &refused](const char* text, const char* end, auto& sink) {
-            Group group{false, nullptr, false};
-            bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
-                convertComment(text, end, text + span.start, group, sink);
-            });
-            refused = refused || group.refused;
-            return static_cast<size_t>(spans.walkEnd);
+    const auto scan = [&spans, &refused](const char* text, const char* end, auto& sink) {
+        Group group{false, nullptr, false};
+        bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
+            convertComment(text, end, text + span.start,
+                           text + (span.end < 0 ? spans.walkEnd : span.end), group, sink);
+        });
+        refused = refused || group.refused;
+    };
+    CommentCodes codes(spans.lineComments);
+    scan(srcContext.buffer, srcContext.buffer + bound, codes);
+    if (codes.count() == 0)
+        return;
+    const auto length = static_cast<size_t>(spans.walkEnd);
+    applyPlan(
+        length, codes.growth(), codes.whole(),
+        [&](EditsFromTheEnd& editor) { codes.apply(spans, editor); },
+        [&](const char* source, TextWriter& writer) {
+            CommentWriter sink{writer};
+            scan(source, source + length, sink);
         },
         kNoRoomMessage);
-    if (textVersion() != version && !refused)
+    if (!refused)
         carrySpansOver(srcContext.buffer);
 }

@@ -1,16 +1,17 @@
-// How both rewriting passes edit the text in place: the edits they make, and the two sinks
-// that a pass's one scanner drives.
+// How both rewriting passes edit the text in place: the edits they make, and how they are
+// applied.
 //
-// A pass scans once to log its edits, then applies them from the end of the text back to
-// its start, so that every character moves once. The log lies in a room of its own, one
-// record per edit, as many as the buffer's spare room above the text would hold. When the
-// log or the grown text does not fit, the pass scans a second time: the text is moved up
-// by its growth, and the second run reads the moved text while it writes the converted one
-// forward from the buffer start.
+// A pass plans its edits in a first run over the logged constructs, then applies them from
+// the end of the text back to its start, so that every character moves once: the line
+// comment pass keeps a code a comment for that (`rewrite/edit_log_room.cpp`), and the
+// literal pass keeps the literals it wraps in the log of constructs itself. When a plan
+// does not fit or the grown text does not fit the buffer, the text is moved up by its
+// growth, and a second run reads the moved text while it writes the converted one forward
+// from the buffer start.
 // Every edit adds at least as many characters as it drops, so that writer never overtakes
 // the reader, and the moved text stays intact from the first character not yet copied
-// onwards. A scanner therefore depends on nothing before that character: it looks back
-// only over what follows its last edit.
+// onwards. A run therefore depends on nothing before that character: it looks back only
+// over what follows its last edit.
 #pragma once
 
 #include <cassert>
@@ -83,128 +84,44 @@ inline ptrdiff_t textBound()
     return nul == nullptr ? -1 : static_cast<const char*>(nul) - srcContext.buffer;
 }
 
-// The places of two edits, counted from the text's start.
-struct EditPlaces {
-    uint32_t first;
-    uint32_t second;
-};
+// Room for `bytes` bytes of a plan: one block kept from pass to pass and from file to file,
+// so that a run touches its pages once, and never cleared, since a plan reads only what it
+// wrote. nullptr when refused.
+uint8_t* editCodeRoom(size_t bytes);
 
-// One logged edit: its place in the text and its kind.
-struct EditRecord {
-    uint32_t at;
-    uint32_t edit;
-};
-
-// Room for `records` records of the log: one block kept from pass to pass and from file to
-// file, so that a run touches its pages once, and never cleared, since a log reads only
-// what it wrote. nullptr when refused.
-EditRecord* editLogRoom(size_t records);
-
-// First run: counts the growth and logs the edits in their room, while they fit. Records
-// are stored as their own type, so that the compiler knows they leave the log's fields
-// alone.
-class EditLog {
+// Applies edits to the text of `length` characters that grows by `growth`, given last edit
+// first: each run of text up to an edit that grows moves up once, by the growth of the edits
+// before it; an edit that keeps the length is written in place before its run moves.
+class EditsFromTheEnd {
 public:
-    // The text ends at offset `bound` at the latest.
-    explicit EditLog(size_t bound)
-        : text_(srcContext.buffer),
-          base_(editLogRoom(spareRecords(bound))),
-          end_(base_ == nullptr ? nullptr : base_ + spareRecords(bound)),
-          next_(base_)
+    EditsFromTheEnd(size_t length, size_t growth)
+        : text_(srcContext.buffer), shift_(growth), runEnd_(length + 1)
     {
     }
 
-    EditLog(const EditLog&) = delete;
-    EditLog& operator=(const EditLog&) = delete;
+    EditsFromTheEnd(const EditsFromTheEnd&) = delete;
+    EditsFromTheEnd& operator=(const EditsFromTheEnd&) = delete;
 
-    void replace(const char* at, Edit edit)
+    // The edit at `at`, at or before the edit given before it.
+    void edit(size_t at, Edit edit)
     {
-        growth_ += static_cast<int64_t>(growthOf(edit));
-        ++edits_;
-        if (room() == 0) {
-            full_ = true;
+        assert(at < runEnd_);
+        const size_t growth = growthOf(edit);
+        if (growth == 0) {
+            writeEditText(text_ + at, edit);
             return;
         }
-        *next_++ = {static_cast<uint32_t>(at - text_), static_cast<uint32_t>(edit)};
+        const size_t runStart = at + formOf(edit).dropped;
+        moveUp(text_, runStart, runEnd_ - runStart, shift_);
+        shift_ -= growth;
+        writeEditText(text_ + at + shift_, edit);
+        runEnd_ = at;
     }
 
-    // Logs `count` pairs of edits, `first` then `second` at the places of each pair (counted
-    // from the text's start), pair after pair. The log's fields stay in locals meanwhile.
-    void replacePairs(const EditPlaces* places, size_t count, Edit first, Edit second)
-    {
-        if (room() < 2 * count) {
-            for (size_t i = 0; i < count; ++i) {
-                replace(text_ + places[i].first, first);
-                replace(text_ + places[i].second, second);
-            }
-            return;
-        }
-        EditRecord* next = next_;
-        for (size_t i = 0; i < count; ++i) {
-            next[0] = {places[i].first, static_cast<uint32_t>(first)};
-            next[1] = {places[i].second, static_cast<uint32_t>(second)};
-            next += 2;
-        }
-        next_ = next;
-        growth_ += static_cast<int64_t>(count * (growthOf(first) + growthOf(second)));
-        edits_ += static_cast<int64_t>(2 * count);
-    }
-
-    // A text the pass will not convert: the scan reads the buffer itself, so at points into
-    // it, and the text is still unchanged.
-    void refuse(const char* at, Format message) { reportAt(at, message); }
-
-    int64_t growth() const { return growth_; }
-    int64_t edits() const { return edits_; }
-
-    // Whether every edit is logged and the grown text with its terminator fits the buffer.
-    bool fitsInBuffer(size_t length) const
-    {
-        return !full_ && static_cast<int64_t>(length) + 1 + growth_ <= srcContext.bufferSize;
-    }
-
-    // Applies the logged edits to the text of `length` characters, last edit first: each
-    // run of text up to an edit that grows moves up once, by the growth of the edits before
-    // it; an edit that keeps the length is written in place before its run moves.
-    void apply(size_t length)
-    {
-        char* const text = srcContext.buffer;
-        auto shift = static_cast<size_t>(growth_);
-        size_t runEnd = length + 1;
-        for (const EditRecord* record = next_; record != base_;) {
-            --record;
-            const size_t at = record->at;
-            const auto edit = static_cast<Edit>(record->edit);
-            const size_t growth = growthOf(edit);
-            if (growth == 0) {
-                writeEditText(text + at, edit);
-                continue;
-            }
-            const size_t runStart = at + formOf(edit).dropped;
-            moveUp(text, runStart, runEnd - runStart, shift);
-            shift -= growth;
-            writeEditText(text + at + shift, edit);
-            runEnd = at;
-        }
-        assert(shift == 0);
-        clear();
-    }
-
-    // Empties the log.
-    void clear() { next_ = base_; }
+    // Every edit given: the text before the first stays where it is.
+    ~EditsFromTheEnd() { assert(shift_ == 0); }
 
 private:
-    // The records that the buffer's room above the text ending at `bound` and its
-    // terminator would hold.
-    static size_t spareRecords(size_t bound)
-    {
-        const auto capacity = static_cast<size_t>(srcContext.bufferSize);
-        return capacity > bound + 1 ? (capacity - bound - 1) / sizeof(EditRecord) : 0;
-    }
-
-    // The records that still fit.
-    size_t room() const { return static_cast<size_t>(end_ - next_); }
-
     // Moves the `count` characters at text + from up by shift. Most runs are short and move a
     // whole chunk at a time, the last chunk reaching below the run's start: it reads text
     // that lies in the buffer (from is a chunk or more), and with a shift of a chunk or more
@@ -226,20 +143,16 @@ private:
         std::memmove(text + from + shift, text + from, count);
     }
 
-    const char* const text_;
-    EditRecord* const base_;
-    EditRecord* const end_;
-    EditRecord* next_;
-    int64_t growth_ = 0;
-    int64_t edits_ = 0;
-    bool full_ = false;
+    char* const text_;
+    size_t shift_;
+    size_t runEnd_;
 };
 
-// Second run, when the log did not fit: copies the moved text down to the buffer start,
-// with the edits.
+// Second run, when the plan or the grown text did not fit: copies the moved text down to the
+// buffer start, with the edits.
 class TextWriter {
 public:
-    TextWriter(char* out, const char* source) : text_(source), out_(out), pending_(source) {}
+    TextWriter(char* out, const char* source) : out_(out), pending_(source) {}
 
     void replace(const char* at, Edit edit)
     {
@@ -248,17 +161,6 @@ public:
         out_ += formOf(edit).length;
         pending_ = at + formOf(edit).dropped;
     }
-
-    void replacePairs(const EditPlaces* places, size_t count, Edit first, Edit second)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            replace(text_ + places[i].first, first);
-            replace(text_ + places[i].second, second);
-        }
-    }
-
-    // The first run has already reported every text that it refuses.
-    void refuse(const char* /*at*/, Format /*message*/) {}
 
     // Copies the rest, terminator included; returns where the terminator landed.
     char* finish(const char* end)
@@ -277,7 +179,6 @@ private:
         pending_ = at;
     }
 
-    const char* const text_;
     char* out_;
     const char* pending_;
 };
@@ -293,30 +194,25 @@ inline char* moveTextUp(size_t length, int64_t growth, Format failMessage)
     return buffer + growth;
 }
 
-// Runs scan(text, end, sink) to log the edits and applies them; when the log does not fit,
-// runs it again to write the text in place. The scan returns the length of the text, which
-// ends at its first NUL, at `end` at the latest. A text that gets no edit keeps its version.
-template <typename Scan>
-void rewriteText(Scan scan, Format failMessage)
+// Applies a planned rewrite of the text of `length` characters, which grows by `growth`: with
+// applyFromTheEnd(editor) in place when the plan is whole and the grown text fits the
+// buffer; else with writeForward(source, writer) over the text moved up. The text changes.
+template <typename FromTheEnd, typename Forward>
+void applyPlan(size_t length, size_t growth, bool planned, FromTheEnd applyFromTheEnd,
+               Forward writeForward, Format failMessage)
 {
-    const ptrdiff_t bound = textBound();
-    if (bound < 0)
-        return;
-    EditLog log(static_cast<size_t>(bound));
-    const size_t length = scan(srcContext.buffer, srcContext.buffer + bound, log);
-    if (log.edits() == 0)
-        return;
     changeText();
-    if (log.fitsInBuffer(length)) {
-        log.apply(length);
+    const auto grown = static_cast<int64_t>(length + growth);
+    if (planned && grown + 1 <= srcContext.bufferSize) {
+        EditsFromTheEnd editor(length, growth);
+        applyFromTheEnd(editor);
         return;
     }
-    log.clear();
-    const char* source = moveTextUp(length, log.growth(), failMessage);
+    const char* source = moveTextUp(length, static_cast<int64_t>(growth), failMessage);
     TextWriter writer(srcContext.buffer, source);
-    scan(source, source + length, writer);
+    writeForward(source, writer);
     [[maybe_unused]] const char* terminator = writer.finish(source + length);
-    assert(terminator == srcContext.buffer + static_cast<ptrdiff_t>(length) + log.growth());
+    assert(terminator == srcContext.buffer + grown);
 }
 
 }  // namespace rewrite

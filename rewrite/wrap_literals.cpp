@@ -3,7 +3,7 @@
 // pass, which leaves none, so that a "//" it meets can only stand inside a literal or a
 // block comment, where nothing looks for it. It wraps from a log of the constructs: the
 // one the line comment pass hands on, or, without it, the log of a walk of its own, the
-// log it would have been handed.
+// log it would have been handed. Its plan is that log, cut down to the literals it wraps.
 #include <cstring>
 
 #include "construct_spans.h"
@@ -17,44 +17,13 @@ using namespace rewrite;
 constexpr Format kNoRoomMessage =
     "wrapQuotedStrings(): can't allocate dynamic memory for the wrapped text.";
 
-// Wraps the literals of a logged text in batches, the places of a batch's edits logged at
-// once.
-template <typename Sink>
-class Wrapper {
-public:
-    explicit Wrapper(Sink& sink) : sink_(sink) {}
-    ~Wrapper() { flush(); }
-
-    void wrap(const BcSpan& literal)
-    {
-        if (count_ == kBatch)
-            flush();
-        places_[count_++] = {static_cast<uint32_t>(literal.start),
-                             static_cast<uint32_t>(literal.end) + 1};
-    }
-
-private:
-    static constexpr size_t kBatch = 256;
-
-    void flush()
-    {
-        sink_.replacePairs(places_, count_, Edit::openMacro, Edit::closeMacro);
-        count_ = 0;
-    }
-
-    Sink& sink_;
-    EditPlaces places_[kBatch];
-    size_t count_ = 0;
-};
-
-// Wraps the literals of the log in code, in order, and keeps those of include lines. An
-// include line runs from an include word in code to the next line feed in code, or to a
-// block comment that opens on it; it is searched for its line feed only in the code
-// between its constructs.
-template <typename Sink>
-size_t wrapLoggedLiterals(const char* text, const BcSpanLog& log, Sink& sink)
+// Keeps in the log only the literals to wrap, in order: those in code, except the literals of
+// include lines; returns how many. An include line runs from an include word in code to the
+// next line feed in code, or to a block comment that opens on it; it is searched for its line
+// feed only in the code between its constructs. The log is then no log of the text.
+size_t keepLiteralsToWrap(const char* text, BcSpanLog& log)
 {
-    Wrapper<Sink> wrapper(sink);
+    size_t kept = 0;
     size_t include = 0;
     int32_t includeFrom = -1;  // where the code of the include line in progress goes on
     const auto endsBefore = [text, &includeFrom](int32_t at) {
@@ -62,7 +31,7 @@ size_t wrapLoggedLiterals(const char* text, const BcSpanLog& log, Sink& sink)
         return std::memchr(text + from, '\n', static_cast<size_t>(at) - from) != nullptr;
     };
     for (size_t i = 0; i < log.count; ++i) {
-        const BcSpan& span = log.spans[i];
+        const BcSpan span = log.spans[i];
         for (; include < log.includeCount && log.includes[include] < span.start; ++include)
             includeFrom = log.includes[include];
         if (includeFrom >= 0 && endsBefore(span.start))
@@ -70,14 +39,15 @@ size_t wrapLoggedLiterals(const char* text, const BcSpanLog& log, Sink& sink)
         const bool literal = bcIsLiteral(span.kind);
         if (includeFrom < 0) {
             if (literal && span.end >= 0)
-                wrapper.wrap(span);
+                log.spans.set(kept++, span);
         } else if (!literal || span.end < 0) {
             includeFrom = -1;
         } else {
             includeFrom = span.end + 1;
         }
     }
-    return static_cast<size_t>(log.walkEnd);
+    bcGiveUpSpanLog(kept);
+    return kept;
 }
 
 }  // namespace
@@ -87,8 +57,28 @@ void wrapQuotedStrings()
     // A walk reads the character after a slash: the text must end inside the buffer.
     if (textBound() < 0)
         return;
-    const BcSpanLog& log = bcSpansWithoutLineComments();
-    rewriteText([&log](const char* text, const char*,
-                       auto& sink) { return wrapLoggedLiterals(text, log, sink); },
-                kNoRoomMessage);
+    bcSpansWithoutLineComments();
+    const auto length = static_cast<size_t>(bcSpanLog.walkEnd);
+    const size_t literals = keepLiteralsToWrap(srcContext.buffer, bcSpanLog);
+    const BcSpanPointer spans = bcSpanLog.spans;
+    if (literals == 0)
+        return;
+    const size_t growth = literals * (growthOf(Edit::openMacro) + growthOf(Edit::closeMacro));
+    applyPlan(
+        length, growth, true,
+        [spans, literals](EditsFromTheEnd& editor) {
+            for (size_t i = literals; i-- > 0;) {
+                const BcSpan span = spans[i];
+                editor.edit(static_cast<size_t>(span.end) + 1, Edit::closeMacro);
+                editor.edit(static_cast<size_t>(span.start), Edit::openMacro);
+            }
+        },
+        [spans, literals](const char* source, TextWriter& writer) {
+            for (size_t i = 0; i < literals; ++i) {
+                const BcSpan span = spans[i];
+                writer.replace(source + span.start, Edit::openMacro);
+                writer.replace(source + span.end + 1, Edit::closeMacro);
+            }
+        },
+        kNoRoomMessage);
 }

@@ -99,3 +99,53 @@ TEST(BcSpans, ChecksNeverJudgeTheConstructsOfAnEarlierText)
         unloadText();
     }
 }
+
+// A span keeps its kind and both offsets in 8 bytes, up to the largest offset a buffer holds,
+// and an open span closed later reads as one logged closed.
+TEST(BcSpans, PackedSpansKeepEveryKindAndOffset)
+{
+    const int32_t last = INT32_MAX - 1;
+    const BcSpan rows[] = {
+        {LC_LINE_COMMENT, 0, -1},         {LC_BLOCK_COMMENT, 0, 1},
+        {LC_DOUBLE_QUOTED, last - 1, last}, {LC_SINGLE_QUOTED, last, -1},
+        {LC_SINGLE_QUOTED, 1 << 30, (1 << 30) + 3}, {LC_DOUBLE_QUOTED, 5, last},
+    };
+    for (const BcSpan& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(Span{row.kind, row.start, row.end}));
+        const BcSpan read = bcUnpackSpan(bcPackSpan(row));
+        EXPECT_EQ((Span{read.kind, read.start, read.end}), (Span{row.kind, row.start, row.end}));
+        BcPackedSpan packed{};
+        const BcSpanPointer spans(&packed);
+        spans.set(0, {row.kind, row.start, -1});
+        if (row.end >= 0)
+            spans.close(0, row.end);
+        EXPECT_EQ((Span{spans[0].kind, spans[0].start, spans[0].end}),
+                  (Span{row.kind, row.start, row.end}));
+        EXPECT_EQ(spans.kindAt(0), row.kind);
+    }
+}
+
+// The literal pass cuts the log down to the literals it wraps: where it wraps none, the text
+// stays as it was, and a check after it walks the text again instead of judging that cut.
+TEST(BcSpans, ChecksNeverJudgeTheLogTheLiteralPassCut)
+{
+    const struct {
+        const char* text;
+        void (*check)();
+        std::string message;
+    } rows[] = {
+        {"#include \"\"\n", checkDoubleQuotes, pinned::kEmptyDouble},
+        {"#include 'ab' /* c */\n", checkSingleQuotes, pinned::kTwoCharsSingle},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        loadText(row.text);
+        ASSERT_TRUE(logConstructs());
+        wrapQuotedStrings();
+        EXPECT_EQ(bufferText(), row.text);
+        const AbortReport report = runCapturing(row.check);
+        EXPECT_TRUE(report.aborted);
+        EXPECT_EQ(report.out, fileReport(1, "t.cpp", 1, row.message));
+        unloadText();
+    }
+}

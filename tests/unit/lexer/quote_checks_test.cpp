@@ -41,6 +41,8 @@ const Refusal kRefusals[] = {
     {"escaped single quote", "f(\"\\'\");", 3, 1, doubleBadEscape(39)},
     {"escaped newline", "f(\"a\\\nb\");", 4, 1, doubleBadEscape(10)},
     {"escape before position", "\"\\r\";", 1, 1, doubleBadEscape(114)},
+    {"escaped r past a block of the literal",
+     "x = \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\\r\";", 75, 1, doubleBadEscape(114)},
     {"double-quoted at the text start", "\"a\";", 0, 1, kDoublePosition},
     {"double-quoted after an equals sign", "x =\"a\";", 3, 1, kDoubleBefore},
     {"double-quoted at a line start", "f(\n\"a\");", 3, 2, kDoubleBefore},

@@ -95,6 +95,24 @@ TEST(RewriteRoom, ConvertsWithinABufferWithoutSpareRoom)
     unloadText();
 }
 
+// The literal pass keeps in the log only the literals it wraps and gives back the memory of
+// the rest, which a log this large holds in pages of its own; the next text logs its
+// constructs in that memory again.
+TEST(RewriteRoom, WrapsFromALargeLogCutDownAndLogsTheNextTextAfresh)
+{
+    const size_t lines = 400000;
+    const std::string source = repeat("/**/'a'\n", lines);
+    const std::string expected = repeat("/**/_T('a')\n", lines);
+    for (int text = 0; text < 2; ++text) {
+        SCOPED_TRACE(text);
+        loadText(source);
+        ASSERT_TRUE(logConstructs());
+        wrapQuotedStrings();
+        EXPECT_EQ(bufferText(), expected);
+        unloadText();
+    }
+}
+
 TEST(RewriteRoom, LeavesABufferWithoutTerminatorAlone)
 {
     loadText("xx");
