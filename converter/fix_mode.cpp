@@ -1,6 +1,7 @@
 // quillet --fix.
 #include "fix_mode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +12,13 @@
 
 #include "check_mode.h"
 #include "console_text.h"
+#include "construct_spans.h"
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "report_formats.h"
 #include "replace_file.h"
+#include "rules.h"
 #include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
@@ -39,10 +42,46 @@ bool sameStamp(const FileStamp& a, const FileStamp& b)
            a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
 }
 
-// The problems of the text as it is in the buffer now.
+// The problems of the text as it is in the buffer now: those of the checks, and those of the
+// line comment pass, which is only asked what it would refuse.
 std::vector<Problem> problemsOfText()
 {
-    runPasses(0, kReportingPasses);
+    runChecks();
+    reportLineCommentRefusals();
+    return takeProblems();
+}
+
+static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
+                  kPipeline[1].run == checkEscapedChars && kPipeline[2].run == checkExcessSpaces &&
+                  kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
+              "the checks of a mended text are those of the pipeline, in its order");
+
+bool breaksRule(const std::vector<Problem>& problems, const char* name)
+{
+    const auto named = std::find_if(kRules.begin(), kRules.end(), [name](const Rule& rule) {
+        return std::strcmp(rule.name, name) == 0;
+    });
+    const auto rule = static_cast<size_t>(named - kRules.begin());
+    return std::any_of(problems.begin(), problems.end(), [rule](const Problem& problem) {
+        return problemRule(problem.message) == rule;
+    });
+}
+
+// The problems of the mended text, whose log the mend brought up to date: its checks read
+// the log instead of walking the text again. The walk's own reports, backslashes in code,
+// could only come back where the checks of the text before found them (the mend moves no
+// character into code or out of it), and invalid characters only where they found some (it
+// writes none): when they found none, neither check has anything to say.
+std::vector<Problem> problemsOfMendedText(const std::vector<Problem>& checked)
+{
+    if (bcLogOfText() == nullptr || breaksRule(checked, "backslash-in-code"))
+        return problemsOfText();
+    if (breaksRule(checked, "invalid-character"))
+        checkNonPrintChars();
+    checkExcessSpaces();
+    checkDoubleQuotes();
+    checkSingleQuotes();
+    reportLineCommentRefusals();
     return takeProblems();
 }
 
@@ -130,7 +169,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     if (!changed) {
         if (textOut)
             writeTextOut(mendedText);
-        runPasses(kCheckPasses, kReportingPasses);
+        reportLineCommentRefusals();
         std::vector<Problem> problems = takeProblems();
         addRunRefusal(problems);
         const bool plainFormat =
@@ -169,8 +208,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         return;
     }
     const std::string text = full ? std::string(mendedText) : std::string();
-    // The text's log is stale: the checks walk the mended text afresh.
-    std::vector<Problem> left = problemsOfText();
+    std::vector<Problem> left = problemsOfMendedText(checked);
     addRunRefusal(left);
     reportProblems(path, left, text, nullptr);
     tally.mended += mendedCount(checked, left);

@@ -125,7 +125,7 @@ const char* headerNameAt(const char* at, char before, const char* end)
 
 class Mender {
 public:
-    Mender(const BcSpanLog& log, char* text, const char* begin, const char* end,
+    Mender(BcSpanLog& log, char* text, const char* begin, const char* end,
            const char* readable, int tabWidth)
         : log_(log),
           text_(text),
@@ -145,8 +145,8 @@ public:
             const char* const stop = nextStop(p, to);
             if (stop == to)
                 return;
-            p = stop;
-            if (*p == '#' || *p == '_') {
+            if (*stop == '#' || *stop == '_') {
+                p = stop;
                 const char* const open = inComment(p) ? nullptr : headerNameAt(p, behind(p, 1), end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
@@ -156,7 +156,11 @@ public:
                 ++p;
                 continue;
             }
-            p = mendBlanks(p, to);
+            // The stop may stand inside its run of blanks, whose start lies at or after p.
+            const char* runStart = stop;
+            while (runStart > p && isBlankOrReturn(runStart[-1]))
+                --runStart;
+            p = mendBlanks(runStart, to);
         }
     }
 
@@ -177,11 +181,37 @@ public:
 
 private:
     // The text from pending_ up to `at` is kept as it is: written out before a mend there.
+    // What the log says of it moves with it.
     void flush(const char* at)
     {
+        carryLogOver(static_cast<int32_t>(at - text_), static_cast<int32_t>(pending_ - out_));
         std::memmove(out_, pending_, static_cast<size_t>(at - pending_));
         out_ += at - pending_;
         pending_ = at;
+    }
+
+    // Moves the places that the log holds before `limit`, and that the log does not hold for
+    // the mended text yet, back by `shift`. They lie from pending_ on: each is an opener, a
+    // closer or a '#', none of which a mend removes.
+    void carryLogOver(int32_t limit, int32_t shift)
+    {
+        for (; carriedSpans_ < log_.count; ++carriedSpans_) {
+            BcSpan& span = log_.spans[carriedSpans_];
+            if (!startCarried_) {
+                if (span.start >= limit)
+                    break;
+                span.start -= shift;
+                startCarried_ = true;
+            }
+            // A construct that the text ends inside keeps its end of -1.
+            if (span.end < 0 || span.end >= limit)
+                break;
+            span.end -= shift;
+            startCarried_ = false;
+        }
+        for (; carriedIncludes_ < log_.includeCount && log_.includes[carriedIncludes_] < limit;
+             ++carriedIncludes_)
+            log_.includes[carriedIncludes_] -= shift;
     }
 
     // The text from..to is mended: what is kept before it goes out, and the mend's own
@@ -204,7 +234,8 @@ private:
         return static_cast<size_t>(out_ - text_) >= back ? out_[-static_cast<ptrdiff_t>(back)] : '\0';
     }
 
-    // Whether p, which only grows from call to call, stands in a comment.
+    // Whether p, which only grows from call to call, stands in a comment. The places carried
+    // over to the mended text lie before p and only fell, which changes no answer.
     bool inComment(const char* p)
     {
         const auto offset = static_cast<int32_t>(p - text_);
@@ -217,9 +248,10 @@ private:
         return span.start <= offset && (span.kind == LC_LINE_COMMENT || span.kind == LC_BLOCK_COMMENT);
     }
 
-    // The first byte from p on, before `to`, that may begin a mend or a header name: a blank
-    // or carriage return that another one or a line feed follows (a single one elsewhere is
-    // never mended), a '#', or the first of two underscores; else `to`.
+    // The first byte from p on, before `to`, that may call for a mend or begin a header name:
+    // a space that another follows, a blank or carriage return that a line feed follows (a
+    // run of blanks without either is never mended), a '#', or the first of two underscores;
+    // else `to`.
     const char* nextStop(const char* p, const char* to)
     {
         while (p < to) {
@@ -245,17 +277,20 @@ private:
         const auto readable = static_cast<size_t>(readable_ - text_);
         const auto block = readBlockAt<BaseChars, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
                                        byteIs('#'), byteIs('_')>(text_, start, readable);
-        const uint64_t gap =
-            block.of<byteIs(' ')>() | block.of<byteIs('\t')>() | block.of<byteIs('\r')>();
+        const uint64_t space = block.of<byteIs(' ')>();
+        const uint64_t gap = space | block.of<byteIs('\t')>() | block.of<byteIs('\r')>();
         const uint64_t underscore = block.of<byteIs('_')>();
-        uint64_t followed = (gap | block.of<byteIs('\n')>()) >> 1;
-        uint64_t doubled = underscore >> 1;
+        uint64_t spaceNext = space >> 1;
+        uint64_t lineFeedNext = block.of<byteIs('\n')>() >> 1;
+        uint64_t underscoreNext = underscore >> 1;
         if (start + kBlockChars < readable) {
             const char next = text_[start + kBlockChars];
-            followed |= uint64_t{isBlankOrReturn(next) || next == '\n'} << 63;
-            doubled |= uint64_t{next == '_'} << 63;
+            spaceNext |= uint64_t{next == ' '} << 63;
+            lineFeedNext |= uint64_t{next == '\n'} << 63;
+            underscoreNext |= uint64_t{next == '_'} << 63;
         }
-        return (gap & followed) | block.of<byteIs('#')>() | (underscore & doubled);
+        return (space & spaceNext) | (gap & lineFeedNext) | block.of<byteIs('#')>() |
+               (underscore & underscoreNext);
     }
 
     // The blanks and carriage returns from p, which is one of them; where they end.
@@ -346,7 +381,10 @@ private:
                 *out_++ = *p;
     }
 
-    const BcSpanLog& log_;
+    BcSpanLog& log_;
+    size_t carriedSpans_ = 0;  // the spans whose places are carried over to the mended text
+    bool startCarried_ = false;  // of the first span not carried over whole
+    size_t carriedIncludes_ = 0;
     size_t stopsStart_ = SIZE_MAX;  // the offset of the block whose stops are at hand
     uint64_t stops_ = 0;
     size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
@@ -373,7 +411,8 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot)
         whyNot = "it holds a NUL byte, and the bytes after it would be lost";
         return false;
     }
-    const BcSpanLog& log = bcConstructSpans();
+    bcConstructSpans();
+    BcSpanLog& log = bcSpanLog;
     whyNot = uncertainLiteral(text, log);
     if (!whyNot.empty())
         return false;
@@ -392,7 +431,8 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot)
     Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth);
     const char* p = begin;
     for (size_t i = 0; i < log.count; ++i) {
-        const BcSpan& span = log.spans[i];
+        // A copy: the mend carries the log's places over as it goes.
+        const BcSpan span = log.spans[i];
         if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
             continue;
         // Every literal is closed by now, before the end-of-file mark.
@@ -408,6 +448,10 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot)
     std::memset(text + mended, 0, size - mended);
     changeText();
     srcContext.srcSize = static_cast<int32_t>(mended);
+    // The walk ended at the terminator, the text holding no NUL: it now stands after the
+    // mended text, and the log is the mended text's.
+    log.walkEnd = static_cast<int32_t>(mended);
+    bcCarrySpanLogOver();
     bcRewind();
     return true;
 }

@@ -192,7 +192,28 @@ void carrySpansOver(const char* text)
     bcCarrySpanLogOver();
 }
 
+// The sink of a scan that only judges: it reports what the pass would refuse, and edits
+// nothing.
+struct RefusalsOnly {
+    void replace(const char* /*at*/, Edit /*edit*/) {}
+    void refuse(const char* at, Format message) { reportAt(at, message); }
+};
+
 }  // namespace
+
+void reportLineCommentRefusals()
+{
+    const BcSpanLog& spans = bcConstructSpans();
+    const ptrdiff_t bound = textBound();
+    if (bound < 0)
+        return;
+    const char* const text = srcContext.buffer;
+    RefusalsOnly sink;
+    Group group{false, nullptr, false};
+    bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
+        convertComment(text, text + bound, text + span.start, group, sink);
+    });
+}
 
 void convertLineComments()
 {
