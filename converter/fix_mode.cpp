@@ -51,39 +51,6 @@ std::vector<Problem> problemsOfText()
     return takeProblems();
 }
 
-static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
-                  kPipeline[1].run == checkEscapedChars && kPipeline[2].run == checkExcessSpaces &&
-                  kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
-              "the checks of a mended text are those of the pipeline, in its order");
-
-bool breaksRule(const std::vector<Problem>& problems, const char* name)
-{
-    const auto named = std::find_if(kRules.begin(), kRules.end(), [name](const Rule& rule) {
-        return std::strcmp(rule.name, name) == 0;
-    });
-    const auto rule = static_cast<size_t>(named - kRules.begin());
-    return std::any_of(problems.begin(), problems.end(), [rule](const Problem& problem) {
-        return problemRule(problem.message) == rule;
-    });
-}
-
-// The problems of the mended text, whose log the mend brought up to date: its checks read
-// the log instead of walking the text again. The walk's own reports, backslashes in code,
-// could only come back where the checks of the text before found them (the mend moves no
-// character into code or out of it), and invalid characters only where they found some (it
-// writes none): when they found none, neither check has anything to say.
-std::vector<Problem> problemsOfMendedText(const std::vector<Problem>& checked)
-{
-    if (bcLogOfText() == nullptr || breaksRule(checked, "backslash-in-code"))
-        return problemsOfText();
-    if (breaksRule(checked, "invalid-character"))
-        checkNonPrintChars();
-    checkExcessSpaces();
-    checkDoubleQuotes();
-    checkSingleQuotes();
-    reportLineCommentRefusals();
-    return takeProblems();
-}
 
 // The problems of `before` that `after` no longer has. The mend keeps every line where it
 // was, and a rule is reported once on a line, so a problem is its line and its message.
@@ -237,7 +204,36 @@ void printFixSummary(const FixTally& tally, int files, bool preview)
     printErr("\n");
 }
 
+static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
+                  kPipeline[1].run == checkEscapedChars && kPipeline[2].run == checkExcessSpaces &&
+                  kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
+              "the checks of a mended text are those of the pipeline, in its order");
+
+bool breaksRule(const std::vector<Problem>& problems, const char* name)
+{
+    const auto named = std::find_if(kRules.begin(), kRules.end(), [name](const Rule& rule) {
+        return std::strcmp(rule.name, name) == 0;
+    });
+    const auto rule = static_cast<size_t>(named - kRules.begin());
+    return std::any_of(problems.begin(), problems.end(), [rule](const Problem& problem) {
+        return problemRule(problem.message) == rule;
+    });
+}
+
 }  // namespace
+
+std::vector<Problem> problemsOfMendedText(const std::vector<Problem>& checked)
+{
+    if (bcLogOfText() == nullptr || breaksRule(checked, "backslash-in-code"))
+        return problemsOfText();
+    if (breaksRule(checked, "invalid-character"))
+        checkNonPrintChars();
+    checkExcessSpaces();
+    checkDoubleQuotes();
+    checkSingleQuotes();
+    reportLineCommentRefusals();
+    return takeProblems();
+}
 
 bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
                      std::string& why)

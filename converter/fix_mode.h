@@ -4,9 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check_mode.h"
 #include "file_calls.h"
+#include "problems.h"
 
 // Mends the sources that the `count` paths stand for in turn, with tab stops every tabWidth
 // columns; with options.diff, shows the mend instead. The path "-" is standard input, whose
@@ -19,3 +21,10 @@ int fixFiles(char* const* paths, int count, const CheckOptions& options, int tab
 // still the one whose stamp was taken before it was read; false with why it was not.
 bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
                      std::string& why);
+
+// The problems of a text that mendText changed, the problems of its checks before the mend
+// being `checked`: as --check would find them, read through the log that the mend brought
+// up to date. The checks' walk is left out (the mend moves no character into code or out of
+// it, so the backslashes in code stay where they were found, none when none were found), and
+// so is the check of invalid characters when it found none (the mend writes none).
+std::vector<Problem> problemsOfMendedText(const std::vector<Problem>& checked);

@@ -18,10 +18,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "check_model.h"
 #include "construct_spans.h"
+#include "fix_mode.h"
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
@@ -759,6 +761,23 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::abort();
 }
 
+// The log that a mend which changed the text hands on is the one a walk of the mended text
+// makes.
+void expectCarriedLog(const std::string& src, const std::string& out)
+{
+    const BcSpanLog* carried = bcLogOfText();
+    if (carried == nullptr)
+        failMend("the mend handed on no log of the mended text", src, out);
+    const std::vector<BcSpan> spans(carried->spans, carried->spans + carried->count);
+    const std::vector<int32_t> includes(carried->includes, carried->includes + carried->includeCount);
+    const int32_t walkEnd = carried->walkEnd;
+    changeText();
+    const BcSpanLog& walked = bcConstructSpans();
+    if (!sameSpans(spans, spansOf(walked)) || walked.walkEnd != walkEnd ||
+        includes != std::vector<int32_t>(walked.includes, walked.includes + walked.includeCount))
+        failMend("the log handed on by the mend is not the mended text's", src, out);
+}
+
 // The mend of a text, or nullopt when it is not to be mended.
 std::optional<std::string> mendOf(const std::string& text, int tabWidth)
 {
@@ -771,7 +790,51 @@ std::optional<std::string> mendOf(const std::string& text, int tabWidth)
         failMend("the mend's word on a change differs from the text", text, mended);
     if (!mendable)
         return std::nullopt;
+    if (changed)
+        expectCarriedLog(text, mended);
     return mended;
+}
+
+// The problems as (line, column, message).
+std::vector<std::tuple<int32_t, int32_t, std::string>> problemValues(const std::vector<Problem>& problems)
+{
+    std::vector<std::tuple<int32_t, int32_t, std::string>> values;
+    for (const Problem& problem : problems)
+        values.emplace_back(problem.line, problem.column, problemMessage(problem.message));
+    return values;
+}
+
+// The problems that --fix leaves in a text it mended, found through the log that the mend
+// carried over, are those that --check finds in the mended text: the checks, then what the
+// line comment pass refuses.
+void expectProblemsLeftAsChecked(const std::string& text, int tabWidth)
+{
+    load(text);
+    startCollecting();
+    bool changed = false;
+    std::string whyNot;
+    std::vector<Problem> left;
+    try {
+        runChecks();
+        if (!mendText(tabWidth, changed, whyNot) || !changed) {
+            stopCollecting();
+            return;
+        }
+        left = problemsOfMendedText(takeProblems());
+    } catch (const FileAbandoned&) {
+        failMend("the fix mode gave up a text it loaded", text, "");
+    }
+    const std::string mended(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
+    load(mended);
+    try {
+        runPasses(0, kReportingPasses);
+    } catch (const FileAbandoned&) {
+        failMend("the check mode gave up a mended text", text, mended);
+    }
+    const std::vector<Problem> checked = takeProblems();
+    stopCollecting();
+    if (problemValues(left) != problemValues(checked))
+        failMend("the problems left by the mend are not those that the check finds", text, mended);
 }
 
 std::vector<BcSpan> spansOfText(const std::string& text)
@@ -966,8 +1029,10 @@ void runMend(const uint8_t* data, size_t size)
     const int tabWidth = size == 0 ? 8 : 1 + data[0] % 16;
     for (const std::string& text :
          {std::string(reinterpret_cast<const char*>(data), size), decodeForMend(data, size)})
-        if (!text.empty())
+        if (!text.empty()) {
             checkMend(text, tabWidth);
+            expectProblemsLeftAsChecked(text, tabWidth);
+        }
 }
 
 }  // namespace mend_properties
