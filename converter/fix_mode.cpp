@@ -54,19 +54,19 @@ std::vector<Problem> problemsOfText()
 
 // The problems of `before` that `after` no longer has. The mend keeps every line where it
 // was, and a rule is reported once on a line, so a problem is its line and its message.
-int mendedCount(const std::vector<Problem>& before, const std::vector<Problem>& after)
+int mendedCount(const std::vector<ProblemKey>& before, const std::vector<Problem>& after)
 {
     if (after.empty())
         return static_cast<int>(before.size());
-    const auto key = [](const Problem& problem) {
-        return static_cast<uint64_t>(static_cast<uint32_t>(problem.line)) << 32 | problem.message;
+    const auto key = [](int32_t line, uint32_t message) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(line)) << 32 | message;
     };
     std::unordered_set<uint64_t> left;
     for (const Problem& problem : after)
-        left.insert(key(problem));
+        left.insert(key(problem.line, problem.message));
     int mended = 0;
-    for (const Problem& problem : before)
-        mended += left.count(key(problem)) == 0 ? 1 : 0;
+    for (const ProblemKey& problem : before)
+        mended += left.count(key(problem.line, problem.message)) == 0 ? 1 : 0;
     return mended;
 }
 
@@ -123,8 +123,11 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         readSrcBytes(path);
     }
     // The checks change nothing and leave the log of constructs that the mend reads; the
-    // line comment pass, which may report too, rewrites the text, so it comes after the mend.
+    // line comment pass, which may report too, judges the text as it is after the mend. What
+    // is mended is counted by the problems' keys.
+    recordKeysOnly();
     runChecks();
+    const std::vector<ProblemKey> checked = takeProblemKeys();
     const bool full = options.style.format == OutputFormat::full;
     const std::string original =
         preview || full ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
@@ -136,6 +139,9 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     if (!changed) {
         if (textOut)
             writeTextOut(mendedText);
+        // The text as it was: its checks' problems are found again, with their places.
+        if (!checked.empty())
+            runChecks();
         reportLineCommentRefusals();
         std::vector<Problem> problems = takeProblems();
         addRunRefusal(problems);
@@ -153,7 +159,6 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     // The mend changes blanks only, so no problem of the line comment pass goes with it
     // (a mend may join comment lines into one group, never part them): the checks' problems
     // are all that it can have mended.
-    const std::vector<Problem> checked = takeProblems();
     std::string why = stamped ? std::string() : std::string(std::strerror(errno));
     if (preview) {
         writeUnifiedDiff(stdout, original, std::string(mendedText), path, path);
@@ -209,20 +214,27 @@ static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
                   kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
               "the checks of a mended text are those of the pipeline, in its order");
 
-bool breaksRule(const std::vector<Problem>& problems, const char* name)
+bool breaksRule(const std::vector<ProblemKey>& problems, const char* name)
 {
     const auto named = std::find_if(kRules.begin(), kRules.end(), [name](const Rule& rule) {
         return std::strcmp(rule.name, name) == 0;
     });
     const auto rule = static_cast<size_t>(named - kRules.begin());
-    return std::any_of(problems.begin(), problems.end(), [rule](const Problem& problem) {
-        return problemRule(problem.message) == rule;
-    });
+    // Most problems come in runs of one message.
+    uint32_t judged = UINT32_MAX;
+    for (const ProblemKey& problem : problems) {
+        if (problem.message == judged)
+            continue;
+        judged = problem.message;
+        if (problemRule(problem.message) == rule)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-std::vector<Problem> problemsOfMendedText(const std::vector<Problem>& checked)
+std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked)
 {
     if (bcLogOfText() == nullptr || breaksRule(checked, "backslash-in-code"))
         return problemsOfText();

@@ -22,9 +22,9 @@ int fixFiles(char* const* paths, int count, const CheckOptions& options, int tab
 bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
                      std::string& why);
 
-// The problems of a text that mendText changed, the problems of its checks before the mend
-// being `checked`: as --check would find them, read through the log that the mend brought
-// up to date. The checks' walk is left out (the mend moves no character into code or out of
-// it, so the backslashes in code stay where they were found, none when none were found), and
-// so is the check of invalid characters when it found none (the mend writes none).
-std::vector<Problem> problemsOfMendedText(const std::vector<Problem>& checked);
+// The problems of a text that mendText changed, the keys of its checks' problems before the
+// mend being `checked`: as --check would find them, read through the log that the mend
+// brought up to date. The checks' walk is left out (the mend moves no character into code or
+// out of it, so the backslashes in code stay where they were found, none when none were
+// found), and so is the check of invalid characters when it found none (the mend writes none).
+std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked);

@@ -137,37 +137,47 @@ public:
     {
     }
 
-    // Mends the code and comments from..to (exclusive), which hold no literal.
-    void mendOutside(const char* from, const char* to)
+    // Mends the text from `begin` on: its code and comments, its literals kept as they are.
+    // The stops come in the order of the text, each judged by the construct it stands in.
+    // The log's places that the stop and those after it are judged by are still the text's
+    // own: the mend carries over only the places before the runs it mends.
+    void mendAll(const char* begin)
     {
-        const char* p = from;
-        while (p < to) {
-            const char* const stop = nextStop(p, to);
-            if (stop == to)
+        const char* p = begin;  // the first byte not judged yet
+        size_t next = 0;        // the first span that does not close before p
+        while (true) {
+            const char* const stop = nextStop(p, end_);
+            if (stop == end_)
                 return;
+            const auto offset = static_cast<int32_t>(stop - text_);
+            for (; next < log_.count && log_.spans[next].end >= 0 && log_.spans[next].end < offset;
+                 ++next)
+                if (bcIsLiteral(log_.spans[next].kind))
+                    singleClose_ = log_.spans[next].kind == LC_SINGLE_QUOTED
+                                       ? text_ + log_.spans[next].end
+                                       : nullptr;
+            const bool inside = next < log_.count && log_.spans[next].start <= offset;
+            if (inside && bcIsLiteral(log_.spans[next].kind)) {
+                // Every literal is closed by now, before the end-of-file mark.
+                p = text_ + log_.spans[next].end + 1;
+                continue;
+            }
             if (*stop == '#' || *stop == '_') {
-                p = stop;
-                const char* const open = inComment(p) ? nullptr : headerNameAt(p, behind(p, 1), end_);
+                const char* const open = inside ? nullptr : headerNameAt(stop, behind(stop, 1), end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
                     headerOpen_ = open;
                     headerEnd_ = close;
                 }
-                ++p;
+                p = stop + 1;
                 continue;
             }
             // The stop may stand inside its run of blanks, whose start lies at or after p.
             const char* runStart = stop;
             while (runStart > p && isBlankOrReturn(runStart[-1]))
                 --runStart;
-            p = mendBlanks(runStart, to);
+            p = mendBlanks(runStart, end_);
         }
-    }
-
-    // A literal, closed at `last`: kept as it is.
-    void keepLiteral(const char* last, bool singleQuoted)
-    {
-        singleClose_ = singleQuoted ? last : nullptr;
     }
 
     // Writes out what is kept up to `end`; the end of the mended text.
@@ -232,20 +242,6 @@ private:
             return p[-static_cast<ptrdiff_t>(k)];
         const size_t back = k - kept;
         return static_cast<size_t>(out_ - text_) >= back ? out_[-static_cast<ptrdiff_t>(back)] : '\0';
-    }
-
-    // Whether p, which only grows from call to call, stands in a comment. The places carried
-    // over to the mended text lie before p and only fell, which changes no answer.
-    bool inComment(const char* p)
-    {
-        const auto offset = static_cast<int32_t>(p - text_);
-        while (nextSpan_ < log_.count && log_.spans[nextSpan_].end >= 0 &&
-               log_.spans[nextSpan_].end < offset)
-            ++nextSpan_;
-        if (nextSpan_ == log_.count)
-            return false;
-        const BcSpan& span = log_.spans[nextSpan_];
-        return span.start <= offset && (span.kind == LC_LINE_COMMENT || span.kind == LC_BLOCK_COMMENT);
     }
 
     // The first byte from p on, before `to`, that may call for a mend or begin a header name:
@@ -387,7 +383,6 @@ private:
     size_t carriedIncludes_ = 0;
     size_t stopsStart_ = SIZE_MAX;  // the offset of the block whose stops are at hand
     uint64_t stops_ = 0;
-    size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
     const char* text_;
     const char* end_;
     const char* readable_;  // the end of the buffer, which may be read beyond end_
@@ -429,18 +424,7 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot)
     // In place: no mend makes the text longer, so the mended text never overtakes the text
     // still to be read.
     Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth);
-    const char* p = begin;
-    for (size_t i = 0; i < log.count; ++i) {
-        // A copy: the mend carries the log's places over as it goes.
-        const BcSpan span = log.spans[i];
-        if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
-            continue;
-        // Every literal is closed by now, before the end-of-file mark.
-        mender.mendOutside(p, text + span.start);
-        mender.keepLiteral(text + span.end, span.kind == LC_SINGLE_QUOTED);
-        p = text + span.end + 1;
-    }
-    mender.mendOutside(p, end);
+    mender.mendAll(begin);
     changed = mender.changed() || begin != text || end != text + size;
     if (!changed)
         return true;

@@ -2,6 +2,7 @@
 #include "problems.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,9 @@ namespace {
 struct Collected {
     bool on;
     std::vector<Problem> problems;
+    // While keysOnly, the problems are recorded as keys alone, in `keys`.
+    bool keysOnly;
+    std::vector<ProblemKey> keys;
     // The filled messages, each once; formats without placeholders are found by address.
     std::vector<std::string> messages;
     std::vector<size_t> rules;  // of each message
@@ -72,20 +76,44 @@ uint32_t messageOf(const char* format, va_list args)
     return messageOf(std::move(text), format);
 }
 
+// Where each line of the text of `size` bytes begins: at its start, and after each line
+// feed, found eight bytes at a time (a call per line costs more than the search).
+void findLineStarts(const char* text, size_t size, std::vector<int32_t>& starts)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+    starts.assign(1, 0);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        // The top bit of each byte of `word` that is a line feed: the byte is zero in x, and
+        // adding the low bits of a byte carries into its top bit only when one is set.
+        const uint64_t x = word ^ (kOnes * '\n');
+        for (uint64_t feeds = ~(((x & kLows) + kLows) | x) & ~kLows; feeds != 0;
+             feeds &= feeds - 1)
+            starts.push_back(static_cast<int32_t>(i + static_cast<size_t>(__builtin_ctzll(feeds)) / 8 + 1));
+    }
+    for (; i < size; ++i)
+        if (text[i] == '\n')
+            starts.push_back(static_cast<int32_t>(i + 1));
+}
+
 const std::vector<int32_t>& lineStarts()
 {
     if (collected.linesOfVersion == textVersion() && !collected.lineStarts.empty())
         return collected.lineStarts;
-    collected.lineStarts.assign(1, 0);
     collected.lastLine = 0;
     const char* const text = srcContext.buffer;
-    const char* const end = text + std::strlen(text);
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;)
-        collected.lineStarts.push_back(static_cast<int32_t>(++p - text));
+    findLineStarts(text, std::strlen(text), collected.lineStarts);
     collected.linesOfVersion = textVersion();
     // Room for a problem a line, asked once, where it grew by doubling: a text with many has
     // one a line or so, and the pages of room never used are never touched.
-    if (collected.problems.empty())
+    if (collected.keysOnly && collected.keys.empty())
+        collected.keys.reserve(collected.lineStarts.size());
+    else if (!collected.keysOnly && collected.problems.empty())
         collected.problems.reserve(collected.lineStarts.size());
     return collected.lineStarts;
 }
@@ -127,6 +155,13 @@ void collectProblem(const char* place, const char* format, va_list args)
     if (collected.lastWith.size() <= message)
         collected.lastWith.resize(message + 1, SIZE_MAX);
     size_t& last = collected.lastWith[message];
+    if (collected.keysOnly) {
+        if (last != SIZE_MAX && collected.keys[last].line == line)
+            return;
+        last = collected.keys.size();
+        collected.keys.push_back({line, message});
+        return;
+    }
     if (last != SIZE_MAX && collected.problems[last].line == line &&
         collected.problems[last].column <= column)
         return;
@@ -135,13 +170,58 @@ void collectProblem(const char* place, const char* format, va_list args)
         {line, column, static_cast<uint32_t>(collected.problems.size()), message});
 }
 
-std::vector<Problem> takeProblems()
+namespace {
+
+// Clears the file's record for the next.
+void clearRecord()
 {
-    std::vector<Problem> problems = std::move(collected.problems);
     collected.problems.clear();
+    collected.keys.clear();
+    collected.keysOnly = false;
     collected.lineStarts.clear();
     collected.lastWith.clear();
     collected.contentCause = nullptr;
+}
+
+}  // namespace
+
+void recordKeysOnly()
+{
+    collected.keysOnly = true;
+}
+
+std::vector<ProblemKey> takeProblemKeys()
+{
+    std::vector<ProblemKey> keys = std::move(collected.keys);
+    clearRecord();
+    const auto before = [](const ProblemKey& a, const ProblemKey& b) {
+        return a.line != b.line ? a.line < b.line : a.message < b.message;
+    };
+    if (!std::is_sorted(keys.begin(), keys.end(),
+                        [](const ProblemKey& a, const ProblemKey& b) { return a.line < b.line; }))
+        std::sort(keys.begin(), keys.end(), before);
+    size_t kept = 0;
+    size_t lineBegin = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (kept == 0 || keys[i].line != keys[kept - 1].line) {
+            lineBegin = kept;
+        } else {
+            const uint32_t message = keys[i].message;
+            const auto same = [message](const ProblemKey& k) { return k.message == message; };
+            if (std::any_of(keys.begin() + static_cast<ptrdiff_t>(lineBegin),
+                            keys.begin() + static_cast<ptrdiff_t>(kept), same))
+                continue;
+        }
+        keys[kept++] = keys[i];
+    }
+    keys.resize(kept);
+    return keys;
+}
+
+std::vector<Problem> takeProblems()
+{
+    std::vector<Problem> problems = std::move(collected.problems);
+    clearRecord();
     const auto before = [](const Problem& a, const Problem& b) {
         if (a.line != b.line)
             return a.line < b.line;

@@ -815,12 +815,14 @@ void expectProblemsLeftAsChecked(const std::string& text, int tabWidth)
     std::string whyNot;
     std::vector<Problem> left;
     try {
+        recordKeysOnly();
         runChecks();
+        const std::vector<ProblemKey> checked = takeProblemKeys();
         if (!mendText(tabWidth, changed, whyNot) || !changed) {
             stopCollecting();
             return;
         }
-        left = problemsOfMendedText(takeProblems());
+        left = problemsOfMendedText(checked);
     } catch (const FileAbandoned&) {
         failMend("the fix mode gave up a text it loaded", text, "");
     }
