@@ -123,6 +123,40 @@ const char* headerNameAt(const char* at, char before, const char* end)
     return open;
 }
 
+// The literals of a log one after another, picked a batch at a time without a branch on each
+// span's kind, which follows no pattern.
+class LiteralSpans {
+public:
+    explicit LiteralSpans(const BcSpanLog& log) : log_(log) {}
+
+    // The next literal, or null after the last.
+    const BcSpan* next()
+    {
+        while (at_ == count_) {
+            if (base_ >= log_.count)
+                return nullptr;
+            base_ += batch_;
+            batch_ = std::min(kBatch, log_.count - std::min(base_, log_.count));
+            count_ = 0;
+            at_ = 0;
+            for (size_t i = 0; i < batch_; ++i) {
+                picked_[count_] = static_cast<uint32_t>(i);
+                count_ += static_cast<size_t>(bcIsLiteral(log_.spans[base_ + i].kind));
+            }
+        }
+        return &log_.spans[base_ + picked_[at_++]];
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+    const BcSpanLog& log_;
+    size_t base_ = 0;   // the first span of the batch
+    size_t batch_ = 0;  // the spans in it
+    uint32_t picked_[kBatch];
+    size_t count_ = 0;  // the literals among them
+    size_t at_ = 0;     // the next of those
+};
+
 class Mender {
 public:
     Mender(BcSpanLog& log, char* text, const char* begin, const char* end,
@@ -138,32 +172,29 @@ public:
     }
 
     // Mends the text from `begin` on: its code and comments, its literals kept as they are.
-    // The stops come in the order of the text, each judged by the construct it stands in.
-    // The log's places that the stop and those after it are judged by are still the text's
-    // own: the mend carries over only the places before the runs it mends.
+    // The stops come in the order of the text; one that stands in a literal is passed over
+    // with the literal. The log's places that judge a stop are still the text's own: the
+    // mend carries over only the places before the runs it mends, and none of a literal
+    // not passed yet.
     void mendAll(const char* begin)
     {
         const char* p = begin;  // the first byte not judged yet
-        size_t next = 0;        // the first span that does not close before p
+        const BcSpan* literal = literals_.next();  // the first literal that p has not passed
         while (true) {
             const char* const stop = nextStop(p, end_);
             if (stop == end_)
                 return;
             const auto offset = static_cast<int32_t>(stop - text_);
-            for (; next < log_.count && log_.spans[next].end >= 0 && log_.spans[next].end < offset;
-                 ++next)
-                if (bcIsLiteral(log_.spans[next].kind))
-                    singleClose_ = log_.spans[next].kind == LC_SINGLE_QUOTED
-                                       ? text_ + log_.spans[next].end
-                                       : nullptr;
-            const bool inside = next < log_.count && log_.spans[next].start <= offset;
-            if (inside && bcIsLiteral(log_.spans[next].kind)) {
-                // Every literal is closed by now, before the end-of-file mark.
-                p = text_ + log_.spans[next].end + 1;
+            // Every literal is closed by now, before the end-of-file mark.
+            for (; literal != nullptr && literal->end < offset; literal = literals_.next())
+                singleClose_ = literal->kind == LC_SINGLE_QUOTED ? text_ + literal->end : nullptr;
+            if (literal != nullptr && literal->start <= offset) {
+                p = text_ + literal->end + 1;
                 continue;
             }
             if (*stop == '#' || *stop == '_') {
-                const char* const open = inside ? nullptr : headerNameAt(stop, behind(stop, 1), end_);
+                const char* const open =
+                    inComment(offset) ? nullptr : headerNameAt(stop, behind(stop, 1), end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
                     headerOpen_ = open;
@@ -242,6 +273,20 @@ private:
             return p[-static_cast<ptrdiff_t>(k)];
         const size_t back = k - kept;
         return static_cast<size_t>(out_ - text_) >= back ? out_[-static_cast<ptrdiff_t>(back)] : '\0';
+    }
+
+    // Whether the place at `offset`, which only grows from call to call, stands in a comment.
+    // The places carried over to the mended text lie before it and only fell, which changes
+    // no answer.
+    bool inComment(int32_t offset)
+    {
+        while (nextSpan_ < log_.count && log_.spans[nextSpan_].end >= 0 &&
+               log_.spans[nextSpan_].end < offset)
+            ++nextSpan_;
+        if (nextSpan_ == log_.count)
+            return false;
+        const BcSpan& span = log_.spans[nextSpan_];
+        return span.start <= offset && !bcIsLiteral(span.kind);
     }
 
     // The first byte from p on, before `to`, that may call for a mend or begin a header name:
@@ -378,6 +423,8 @@ private:
     }
 
     BcSpanLog& log_;
+    LiteralSpans literals_{log_};
+    size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
     size_t carriedSpans_ = 0;  // the spans whose places are carried over to the mended text
     bool startCarried_ = false;  // of the first span not carried over whole
     size_t carriedIncludes_ = 0;
