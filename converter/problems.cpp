@@ -35,6 +35,11 @@ struct Collected {
     std::vector<int32_t> lineStarts;
     uint64_t linesOfVersion;
     size_t lastLine;
+    // For the keys: the line of the place last asked about, in the text of one version.
+    bool counted;
+    int32_t countedTo;
+    int32_t countedLine;
+    uint64_t countedVersion;
     // For each message, the problem last recorded with it: a rule reports in the order of
     // the text, so a line that breaks it many times is recorded once.
     std::vector<size_t> lastWith;
@@ -76,24 +81,72 @@ uint32_t messageOf(const char* format, va_list args)
     return messageOf(std::move(text), format);
 }
 
+// The top bit of each byte of the eight at `at` that is a line feed, the first byte lowest:
+// the byte is zero in x, and adding the low bits of a byte carries into its top bit only when
+// one of them is set.
+uint64_t feedBits(const char* at)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+    uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    const uint64_t x = word ^ (kOnes * '\n');
+    return ~(((x & kLows) + kLows) | x) & ~kLows;
+}
+
+// The line feeds among the `size` bytes at `at`.
+int32_t countFeeds(const char* at, size_t size)
+{
+    // One bit a byte at most: a multiplication adds the bytes up in the top one.
+    const auto bitsIn = [](uint64_t bits) {
+        return static_cast<int32_t>(((bits >> 7) * 0x0101010101010101) >> 56);
+    };
+    if (size < 8) {
+        int32_t count = 0;
+        for (size_t i = 0; i < size; ++i)
+            count += at[i] == '\n' ? 1 : 0;
+        return count;
+    }
+    int32_t count = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+        count += bitsIn(feedBits(at + i));
+    // The last eight bytes, less those counted already, which come first.
+    if (i < size)
+        count += bitsIn(feedBits(at + size - 8) >> (8 * (8 - (size - i))));
+    return count;
+}
+
+// The line of the place at `offset`, counted from the place asked about before: the checks
+// that report go forward, each from the text's start.
+int32_t lineCounted(int32_t offset)
+{
+    if (!collected.counted || collected.countedVersion != textVersion()) {
+        collected.counted = true;
+        collected.countedTo = 0;
+        collected.countedLine = 1;
+        collected.countedVersion = textVersion();
+    }
+    const char* const text = srcContext.buffer;
+    const int32_t from = collected.countedTo;
+    if (offset >= from)
+        collected.countedLine += countFeeds(text + from, static_cast<size_t>(offset - from));
+    else
+        collected.countedLine -= countFeeds(text + offset, static_cast<size_t>(from - offset));
+    collected.countedTo = offset;
+    return collected.countedLine;
+}
+
 // Where each line of the text of `size` bytes begins: at its start, and after each line
 // feed, found eight bytes at a time (a call per line costs more than the search).
 void findLineStarts(const char* text, size_t size, std::vector<int32_t>& starts)
 {
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
     starts.assign(1, 0);
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, text + i, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
-        // The top bit of each byte of `word` that is a line feed: the byte is zero in x, and
-        // adding the low bits of a byte carries into its top bit only when one is set.
-        const uint64_t x = word ^ (kOnes * '\n');
-        for (uint64_t feeds = ~(((x & kLows) + kLows) | x) & ~kLows; feeds != 0;
-             feeds &= feeds - 1)
+        for (uint64_t feeds = feedBits(text + i); feeds != 0; feeds &= feeds - 1)
             starts.push_back(static_cast<int32_t>(i + static_cast<size_t>(__builtin_ctzll(feeds)) / 8 + 1));
     }
     for (; i < size; ++i)
@@ -111,9 +164,7 @@ const std::vector<int32_t>& lineStarts()
     collected.linesOfVersion = textVersion();
     // Room for a problem a line, asked once, where it grew by doubling: a text with many has
     // one a line or so, and the pages of room never used are never touched.
-    if (collected.keysOnly && collected.keys.empty())
-        collected.keys.reserve(collected.lineStarts.size());
-    else if (!collected.keysOnly && collected.problems.empty())
+    if (collected.problems.empty())
         collected.problems.reserve(collected.lineStarts.size());
     return collected.lineStarts;
 }
@@ -137,9 +188,35 @@ bool collectingProblems()
     return collected.on;
 }
 
+namespace {
+
+// Records the key of a problem: its line counted without a table of lines, which a key needs
+// no column of.
+void collectKey(int32_t offset, const char* format, va_list args)
+{
+    const int32_t line = lineCounted(offset);
+    const uint32_t message = messageOf(format, args);
+    if (collected.lastWith.size() <= message)
+        collected.lastWith.resize(message + 1, SIZE_MAX);
+    size_t& last = collected.lastWith[message];
+    if (last != SIZE_MAX && collected.keys[last].line == line)
+        return;
+    // Room for a key every 16 bytes at once: the pages of room never used are never touched.
+    if (collected.keys.empty())
+        collected.keys.reserve(static_cast<size_t>(std::max(srcContext.srcSize, 0)) / 16 + 16);
+    last = collected.keys.size();
+    collected.keys.push_back({line, message});
+}
+
+}  // namespace
+
 void collectProblem(const char* place, const char* format, va_list args)
 {
     const auto offset = static_cast<int32_t>(place - srcContext.buffer);
+    if (collected.keysOnly) {
+        collectKey(offset, format, args);
+        return;
+    }
     const std::vector<int32_t>& starts = lineStarts();
     // A line feed belongs to the line it ends. Reports mostly go forward a line at a time.
     size_t& index = collected.lastLine;
@@ -155,13 +232,6 @@ void collectProblem(const char* place, const char* format, va_list args)
     if (collected.lastWith.size() <= message)
         collected.lastWith.resize(message + 1, SIZE_MAX);
     size_t& last = collected.lastWith[message];
-    if (collected.keysOnly) {
-        if (last != SIZE_MAX && collected.keys[last].line == line)
-            return;
-        last = collected.keys.size();
-        collected.keys.push_back({line, message});
-        return;
-    }
     if (last != SIZE_MAX && collected.problems[last].line == line &&
         collected.problems[last].column <= column)
         return;
@@ -180,6 +250,7 @@ void clearRecord()
     collected.keysOnly = false;
     collected.lineStarts.clear();
     collected.lastWith.clear();
+    collected.counted = false;
     collected.contentCause = nullptr;
 }
 

@@ -601,7 +601,22 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> problems = takeProblems();
+    // The line comment pass asked only what it would refuse reports the same.
+    load(src);
+    try {
+        runChecks();
+        reportLineCommentRefusals();
+    } catch (const FileAbandoned&) {
+        fail("the check mode gave up a text it loaded", src, "");
+    }
+    const std::vector<Problem> judged = takeProblems();
     stopCollecting();
+    if (!std::equal(problems.begin(), problems.end(), judged.begin(), judged.end(),
+                    [](const Problem& a, const Problem& b) {
+                        return a.line == b.line && a.column == b.column && a.order == b.order &&
+                               a.message == b.message;
+                    }))
+        fail("the line comment pass reports other refusals when it only judges", src, "");
     expectEveryFormatAgrees(src, problems);
     if (problems.empty() != !run.refused)
         fail(run.refused ? "the check mode found nothing in a text that the run refuses"
