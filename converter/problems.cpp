@@ -39,6 +39,7 @@ struct Collected {
     bool counted;
     int32_t countedTo;
     int32_t countedLine;
+    int32_t countedEnd;
     uint64_t countedVersion;
     // For each message, the problem last recorded with it: a rule reports in the order of
     // the text, so a line that breaks it many times is recorded once.
@@ -128,7 +129,11 @@ int32_t lineCounted(int32_t offset)
         collected.countedTo = 0;
         collected.countedLine = 1;
         collected.countedVersion = textVersion();
+        // As in the table of lines, the text ends at its first NUL: places after it are on
+        // its last line.
+        collected.countedEnd = static_cast<int32_t>(std::strlen(srcContext.buffer));
     }
+    offset = std::min(offset, collected.countedEnd);
     const char* const text = srcContext.buffer;
     const int32_t from = collected.countedTo;
     if (offset >= from)

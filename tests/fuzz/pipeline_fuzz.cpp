@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "check_model.h"
@@ -610,7 +611,31 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> judged = takeProblems();
+    // The checks' problems as keys alone are the keys of their problems.
+    load(src);
+    std::vector<Problem> checked;
+    std::vector<ProblemKey> keys;
+    try {
+        runChecks();
+        checked = takeProblems();
+        load(src);
+        recordKeysOnly();
+        runChecks();
+        keys = takeProblemKeys();
+    } catch (const FileAbandoned&) {
+        fail("the check mode gave up a text it loaded", src, "");
+    }
     stopCollecting();
+    std::vector<std::pair<int32_t, uint32_t>> wanted;
+    std::vector<std::pair<int32_t, uint32_t>> found;
+    for (const Problem& problem : checked)
+        wanted.emplace_back(problem.line, problem.message);
+    for (const ProblemKey& key : keys)
+        found.emplace_back(key.line, key.message);
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(found.begin(), found.end());
+    if (wanted != found)
+        fail("the keys of the checks' problems are not those of the problems", src, "");
     if (!std::equal(problems.begin(), problems.end(), judged.begin(), judged.end(),
                     [](const Problem& a, const Problem& b) {
                         return a.line == b.line && a.column == b.column && a.order == b.order &&
