@@ -2,6 +2,7 @@
 #include "fix_mode.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -214,35 +215,49 @@ static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
                   kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
               "the checks of a mended text are those of the pipeline, in its order");
 
-bool breaksRule(const std::vector<ProblemKey>& problems, const char* name)
+// The places of the checks in the pipeline.
+enum CheckIndex : size_t { invalidChars, backslashes, blanks, doubleQuoted, singleQuoted };
+
+// Which of the checks found a problem among `problems`: the check whose name begins the
+// format of the problem's rule. A problem of no rule counts for every check.
+std::array<bool, kCheckPasses> checksThatFound(const std::vector<ProblemKey>& problems)
 {
-    const auto named = std::find_if(kRules.begin(), kRules.end(), [name](const Rule& rule) {
-        return std::strcmp(rule.name, name) == 0;
-    });
-    const auto rule = static_cast<size_t>(named - kRules.begin());
+    std::array<bool, kCheckPasses> found{};
     // Most problems come in runs of one message.
     uint32_t judged = UINT32_MAX;
     for (const ProblemKey& problem : problems) {
         if (problem.message == judged)
             continue;
         judged = problem.message;
-        if (problemRule(problem.message) == rule)
-            return true;
+        const size_t rule = problemRule(problem.message);
+        for (size_t i = 0; i < kCheckPasses; ++i) {
+            const std::string_view name = kPipeline[i].name;
+            const std::string_view format = rule == kNoRule ? name : kRules[rule].format;
+            found[i] = found[i] ||
+                       (format.starts_with(name) && format.substr(name.size()).starts_with("()"));
+        }
     }
-    return false;
+    return found;
 }
 
 }  // namespace
 
 std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked)
 {
-    if (bcLogOfText() == nullptr || breaksRule(checked, "backslash-in-code"))
+    const std::array<bool, kCheckPasses> found = checksThatFound(checked);
+    if (bcLogOfText() == nullptr || found[backslashes])
         return problemsOfText();
-    if (breaksRule(checked, "invalid-character"))
+    // The mend removes blanks and invalid characters (carriage returns, byte order marks,
+    // the end-of-file mark) and writes blanks only. In a text without invalid characters,
+    // the byte before a literal stays a blank where it was one, and the byte after it stays
+    // or becomes a line feed: no literal breaks a rule after the mend that it kept before.
+    if (found[invalidChars])
         checkNonPrintChars();
     checkExcessSpaces();
-    checkDoubleQuotes();
-    checkSingleQuotes();
+    if (found[invalidChars] || found[doubleQuoted])
+        checkDoubleQuotes();
+    if (found[invalidChars] || found[singleQuoted])
+        checkSingleQuotes();
     reportLineCommentRefusals();
     return takeProblems();
 }

@@ -24,7 +24,9 @@ bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_v
 
 // The problems of a text that mendText changed, the keys of its checks' problems before the
 // mend being `checked`: as --check would find them, read through the log that the mend
-// brought up to date. The checks' walk is left out (the mend moves no character into code or
-// out of it, so the backslashes in code stay where they were found, none when none were
-// found), and so is the check of invalid characters when it found none (the mend writes none).
+// brought up to date. A check that cannot find anything now is left out: the checks' walk
+// (the mend moves no character into code or out of it, so the backslashes in code stay where
+// they were found, none when none were found), and the checks of invalid characters and of
+// literals when they found none (the mend writes no invalid character, and without one it
+// makes no literal break a rule).
 std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked);
