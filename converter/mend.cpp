@@ -42,15 +42,48 @@ std::string placeOf(const char* text, int32_t offset)
            std::to_string(offset - lineStart + 1);
 }
 
+// The literals of a log one after another, picked a batch at a time without a branch on each
+// span's kind, which follows no pattern.
+class LiteralSpans {
+public:
+    explicit LiteralSpans(const BcSpanLog& log) : log_(log) {}
+
+    // The next literal, or null after the last.
+    const BcSpan* next()
+    {
+        while (at_ == count_) {
+            if (base_ >= log_.count)
+                return nullptr;
+            base_ += batch_;
+            batch_ = std::min(kBatch, log_.count - std::min(base_, log_.count));
+            count_ = 0;
+            at_ = 0;
+            for (size_t i = 0; i < batch_; ++i) {
+                picked_[count_] = static_cast<uint32_t>(i);
+                count_ += static_cast<size_t>(bcIsLiteral(log_.spans[base_ + i].kind));
+            }
+        }
+        return &log_.spans[base_ + picked_[at_++]];
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+    const BcSpanLog& log_;
+    size_t base_ = 0;   // the first span of the batch
+    size_t batch_ = 0;  // the spans in it
+    uint32_t picked_[kBatch];
+    size_t count_ = 0;  // the literals among them
+    size_t at_ = 0;     // the next of those
+};
+
 // Why the literals of the text are not read with certainty: quillet reads them by its own
 // rules, which a raw string, a digit separator or an apostrophe in a directive defeat, and
 // then takes the blanks of a real literal for code. Empty when they are.
 std::string uncertainLiteral(const char* text, const BcSpanLog& log)
 {
-    for (size_t i = 0; i < log.count; ++i) {
-        const BcSpan& span = log.spans[i];
-        if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
-            continue;
+    LiteralSpans literals(log);
+    for (const BcSpan* literal = literals.next(); literal != nullptr; literal = literals.next()) {
+        const BcSpan& span = *literal;
         const char* why = nullptr;
         int32_t word = span.start;
         while (word > 0 && isWordByte(static_cast<unsigned char>(text[word - 1])))
@@ -122,40 +155,6 @@ const char* headerNameAt(const char* at, char before, const char* end)
     }
     return open;
 }
-
-// The literals of a log one after another, picked a batch at a time without a branch on each
-// span's kind, which follows no pattern.
-class LiteralSpans {
-public:
-    explicit LiteralSpans(const BcSpanLog& log) : log_(log) {}
-
-    // The next literal, or null after the last.
-    const BcSpan* next()
-    {
-        while (at_ == count_) {
-            if (base_ >= log_.count)
-                return nullptr;
-            base_ += batch_;
-            batch_ = std::min(kBatch, log_.count - std::min(base_, log_.count));
-            count_ = 0;
-            at_ = 0;
-            for (size_t i = 0; i < batch_; ++i) {
-                picked_[count_] = static_cast<uint32_t>(i);
-                count_ += static_cast<size_t>(bcIsLiteral(log_.spans[base_ + i].kind));
-            }
-        }
-        return &log_.spans[base_ + picked_[at_++]];
-    }
-
-private:
-    static constexpr size_t kBatch = 256;
-    const BcSpanLog& log_;
-    size_t base_ = 0;   // the first span of the batch
-    size_t batch_ = 0;  // the spans in it
-    uint32_t picked_[kBatch];
-    size_t count_ = 0;  // the literals among them
-    size_t at_ = 0;     // the next of those
-};
 
 class Mender {
 public:
