@@ -247,6 +247,28 @@ void collectProblem(const char* place, const char* format, va_list args)
 
 namespace {
 
+// Keeps the first of the items (problems or keys, in the order of their lines) of each message
+// on a line: those kept on the line so far stand from lineBegin on.
+template <typename Item>
+void keepFirstOfMessageOnLine(std::vector<Item>& items)
+{
+    size_t kept = 0;
+    size_t lineBegin = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (kept == 0 || items[i].line != items[kept - 1].line) {
+            lineBegin = kept;
+        } else {
+            const uint32_t message = items[i].message;
+            const auto same = [message](const Item& item) { return item.message == message; };
+            if (std::any_of(items.begin() + static_cast<ptrdiff_t>(lineBegin),
+                            items.begin() + static_cast<ptrdiff_t>(kept), same))
+                continue;
+        }
+        items[kept++] = items[i];
+    }
+    items.resize(kept);
+}
+
 // Clears the file's record for the next.
 void clearRecord()
 {
@@ -276,21 +298,7 @@ std::vector<ProblemKey> takeProblemKeys()
     if (!std::is_sorted(keys.begin(), keys.end(),
                         [](const ProblemKey& a, const ProblemKey& b) { return a.line < b.line; }))
         std::sort(keys.begin(), keys.end(), before);
-    size_t kept = 0;
-    size_t lineBegin = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (kept == 0 || keys[i].line != keys[kept - 1].line) {
-            lineBegin = kept;
-        } else {
-            const uint32_t message = keys[i].message;
-            const auto same = [message](const ProblemKey& k) { return k.message == message; };
-            if (std::any_of(keys.begin() + static_cast<ptrdiff_t>(lineBegin),
-                            keys.begin() + static_cast<ptrdiff_t>(kept), same))
-                continue;
-        }
-        keys[kept++] = keys[i];
-    }
-    keys.resize(kept);
+    keepFirstOfMessageOnLine(keys);
     return keys;
 }
 
@@ -305,22 +313,7 @@ std::vector<Problem> takeProblems()
     };
     if (!std::is_sorted(problems.begin(), problems.end(), before))
         std::sort(problems.begin(), problems.end(), before);
-    // Once per message on a line: the problems kept on the line so far, from lineBegin.
-    size_t kept = 0;
-    size_t lineBegin = 0;
-    for (size_t i = 0; i < problems.size(); ++i) {
-        if (kept == 0 || problems[i].line != problems[kept - 1].line) {
-            lineBegin = kept;
-        } else {
-            const uint32_t message = problems[i].message;
-            const auto same = [message](const Problem& p) { return p.message == message; };
-            if (std::any_of(problems.begin() + static_cast<ptrdiff_t>(lineBegin),
-                            problems.begin() + static_cast<ptrdiff_t>(kept), same))
-                continue;
-        }
-        problems[kept++] = problems[i];
-    }
-    problems.resize(kept);
+    keepFirstOfMessageOnLine(problems);
     return problems;
 }
 

@@ -417,20 +417,24 @@ bool sameSpans(const std::vector<BcSpan>& a, const std::vector<BcSpan>& b)
     });
 }
 
+// Whether a log handed on with the text is the one a walk of the text makes.
+bool isWalkedLog(const BcSpanLog& handed)
+{
+    const std::vector<BcSpan> spans = spansOf(handed);
+    const std::vector<int32_t> includes(handed.includes, handed.includes + handed.includeCount);
+    const int32_t walkEnd = handed.walkEnd;
+    changeText();
+    const BcSpanLog& walked = bcConstructSpans();
+    return sameSpans(spans, spansOf(walked)) && walked.walkEnd == walkEnd &&
+           includes == std::vector<int32_t>(walked.includes, walked.includes + walked.includeCount);
+}
+
 // The log that the line comment pass hands on is the one a walk of the converted text
 // makes.
 void expectLogOfConversion(const std::string& src)
 {
     const BcSpanLog* handed = bcLogOfText();
-    if (handed == nullptr)
-        return;
-    const std::vector<BcSpan> spans = spansOf(*handed);
-    const std::vector<int32_t> includes(handed->includes, handed->includes + handed->includeCount);
-    const int32_t walkEnd = handed->walkEnd;
-    changeText();
-    const BcSpanLog& walked = bcConstructSpans();
-    if (!sameSpans(spans, spansOf(walked)) || walked.walkEnd != walkEnd ||
-        includes != std::vector<int32_t>(walked.includes, walked.includes + walked.includeCount))
+    if (handed != nullptr && !isWalkedLog(*handed))
         fail("the log handed on by the line comment pass is not the converted text's",
              src, bufferText(src));
 }
@@ -808,13 +812,7 @@ void expectCarriedLog(const std::string& src, const std::string& out)
     const BcSpanLog* carried = bcLogOfText();
     if (carried == nullptr)
         failMend("the mend handed on no log of the mended text", src, out);
-    const std::vector<BcSpan> spans(carried->spans, carried->spans + carried->count);
-    const std::vector<int32_t> includes(carried->includes, carried->includes + carried->includeCount);
-    const int32_t walkEnd = carried->walkEnd;
-    changeText();
-    const BcSpanLog& walked = bcConstructSpans();
-    if (!sameSpans(spans, spansOf(walked)) || walked.walkEnd != walkEnd ||
-        includes != std::vector<int32_t>(walked.includes, walked.includes + walked.includeCount))
+    if (!isWalkedLog(*carried))
         failMend("the log handed on by the mend is not the mended text's", src, out);
 }
 
