@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "block_reader.h"
 #include "construct_spans.h"
@@ -42,18 +43,29 @@ std::string placeOf(const char* text, int32_t offset)
            std::to_string(offset - lineStart + 1);
 }
 
+// Puts `span` in place of span i of a log's spans, whether they are held as they are or
+// packed.
+template <typename Spans>
+void setSpan(const Spans& spans, size_t i, const BcSpan& span)
+{
+    if constexpr (std::is_pointer_v<Spans>)
+        spans[i] = span;
+    else
+        spans.set(i, span);
+}
+
 // The literals of a log one after another, picked a batch at a time without a branch on each
 // span's kind, which follows no pattern.
 class LiteralSpans {
 public:
     explicit LiteralSpans(const BcSpanLog& log) : log_(log) {}
 
-    // The next literal, or null after the last.
-    const BcSpan* next()
+    // The next literal into `literal`; false after the last.
+    bool next(BcSpan& literal)
     {
         while (at_ == count_) {
             if (base_ >= log_.count)
-                return nullptr;
+                return false;
             base_ += batch_;
             batch_ = std::min(kBatch, log_.count - std::min(base_, log_.count));
             count_ = 0;
@@ -63,7 +75,8 @@ public:
                 count_ += static_cast<size_t>(bcIsLiteral(log_.spans[base_ + i].kind));
             }
         }
-        return &log_.spans[base_ + picked_[at_++]];
+        literal = log_.spans[base_ + picked_[at_++]];
+        return true;
     }
 
 private:
@@ -82,8 +95,8 @@ private:
 std::string uncertainLiteral(const char* text, const BcSpanLog& log)
 {
     LiteralSpans literals(log);
-    for (const BcSpan* literal = literals.next(); literal != nullptr; literal = literals.next()) {
-        const BcSpan& span = *literal;
+    BcSpan span{};
+    while (literals.next(span)) {
         const char* why = nullptr;
         int32_t word = span.start;
         while (word > 0 && isWordByte(static_cast<unsigned char>(text[word - 1])))
@@ -178,17 +191,18 @@ public:
     void mendAll(const char* begin)
     {
         const char* p = begin;  // the first byte not judged yet
-        const BcSpan* literal = literals_.next();  // the first literal that p has not passed
+        BcSpan literal{};  // the first literal that p has not passed, while there is one
+        bool more = literals_.next(literal);
         while (true) {
             const char* const stop = nextStop(p, end_);
             if (stop == end_)
                 return;
             const auto offset = static_cast<int32_t>(stop - text_);
             // Every literal is closed by now, before the end-of-file mark.
-            for (; literal != nullptr && literal->end < offset; literal = literals_.next())
-                singleClose_ = literal->kind == LC_SINGLE_QUOTED ? text_ + literal->end : nullptr;
-            if (literal != nullptr && literal->start <= offset) {
-                p = text_ + literal->end + 1;
+            for (; more && literal.end < offset; more = literals_.next(literal))
+                singleClose_ = literal.kind == LC_SINGLE_QUOTED ? text_ + literal.end : nullptr;
+            if (more && literal.start <= offset) {
+                p = text_ + literal.end + 1;
                 continue;
             }
             if (*stop == '#' || *stop == '_') {
@@ -236,17 +250,22 @@ private:
     void carryLogOver(int32_t limit, int32_t shift)
     {
         for (; carriedSpans_ < log_.count; ++carriedSpans_) {
-            BcSpan& span = log_.spans[carriedSpans_];
-            if (!startCarried_) {
+            BcSpan span = log_.spans[carriedSpans_];
+            const bool startMoves = !startCarried_;
+            if (startMoves) {
                 if (span.start >= limit)
                     break;
                 span.start -= shift;
                 startCarried_ = true;
             }
             // A construct that the text ends inside keeps its end of -1.
-            if (span.end < 0 || span.end >= limit)
+            const bool endMoves = span.end >= 0 && span.end < limit;
+            if (endMoves)
+                span.end -= shift;
+            if ((startMoves || endMoves) && shift != 0)
+                setSpan(log_.spans, carriedSpans_, span);
+            if (!endMoves)
                 break;
-            span.end -= shift;
             startCarried_ = false;
         }
         for (; carriedIncludes_ < log_.includeCount && log_.includes[carriedIncludes_] < limit;
