@@ -66,7 +66,10 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
         readSrcFile(path);
     const bool keepSource = options.diff || options.style.format == OutputFormat::full;
     const std::string source = keepSource ? std::string(srcContext.buffer) : std::string();
-    runPasses(0, kReportingPasses);
+    // The line comment pass is only asked what it would refuse: its rewriting waits for the
+    // diff.
+    runChecks();
+    reportLineCommentRefusals();
     std::vector<Problem> problems = takeProblems();
     // As in a conversion, a file that keeps every rule is then held against the run's files, and
     // counts as written when it passes.
@@ -80,7 +83,7 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     countProblems(problems, tally);
     if (!options.diff || !problems.empty())
         return;
-    runPasses(kReportingPasses);
+    runPasses(kCheckPasses);
     writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
     noteOutputFailure();
 }

@@ -1,6 +1,8 @@
 // quillet --fix.
 #include "fix_mode.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +13,13 @@
 
 #include "check_mode.h"
 #include "console_text.h"
+#include "construct_spans.h"
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "report_formats.h"
 #include "replace_file.h"
+#include "rules.h"
 #include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
@@ -39,28 +43,31 @@ bool sameStamp(const FileStamp& a, const FileStamp& b)
            a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
 }
 
-// The problems of the text as it is in the buffer now.
+// The problems of the text as it is in the buffer now: those of the checks, and those of the
+// line comment pass, which is only asked what it would refuse.
 std::vector<Problem> problemsOfText()
 {
-    runPasses(0, kReportingPasses);
+    runChecks();
+    reportLineCommentRefusals();
     return takeProblems();
 }
 
+
 // The problems of `before` that `after` no longer has. The mend keeps every line where it
 // was, and a rule is reported once on a line, so a problem is its line and its message.
-int mendedCount(const std::vector<Problem>& before, const std::vector<Problem>& after)
+int mendedCount(const std::vector<ProblemKey>& before, const std::vector<Problem>& after)
 {
     if (after.empty())
         return static_cast<int>(before.size());
-    const auto key = [](const Problem& problem) {
-        return static_cast<uint64_t>(static_cast<uint32_t>(problem.line)) << 32 | problem.message;
+    const auto key = [](int32_t line, uint32_t message) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(line)) << 32 | message;
     };
     std::unordered_set<uint64_t> left;
     for (const Problem& problem : after)
-        left.insert(key(problem));
+        left.insert(key(problem.line, problem.message));
     int mended = 0;
-    for (const Problem& problem : before)
-        mended += left.count(key(problem)) == 0 ? 1 : 0;
+    for (const ProblemKey& problem : before)
+        mended += left.count(key(problem.line, problem.message)) == 0 ? 1 : 0;
     return mended;
 }
 
@@ -117,8 +124,11 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         readSrcBytes(path);
     }
     // The checks change nothing and leave the log of constructs that the mend reads; the
-    // line comment pass, which may report too, rewrites the text, so it comes after the mend.
+    // line comment pass, which may report too, judges the text as it is after the mend. What
+    // is mended is counted by the problems' keys.
+    recordKeysOnly();
     runChecks();
+    const std::vector<ProblemKey> checked = takeProblemKeys();
     const bool full = options.style.format == OutputFormat::full;
     const std::string original =
         preview || full ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
@@ -130,7 +140,10 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     if (!changed) {
         if (textOut)
             writeTextOut(mendedText);
-        runPasses(kCheckPasses, kReportingPasses);
+        // The text as it was: its checks' problems are found again, with their places.
+        if (!checked.empty())
+            runChecks();
+        reportLineCommentRefusals();
         std::vector<Problem> problems = takeProblems();
         addRunRefusal(problems);
         const bool plainFormat =
@@ -147,7 +160,6 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     // The mend changes blanks only, so no problem of the line comment pass goes with it
     // (a mend may join comment lines into one group, never part them): the checks' problems
     // are all that it can have mended.
-    const std::vector<Problem> checked = takeProblems();
     std::string why = stamped ? std::string() : std::string(std::strerror(errno));
     if (preview) {
         writeUnifiedDiff(stdout, original, std::string(mendedText), path, path);
@@ -169,8 +181,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         return;
     }
     const std::string text = full ? std::string(mendedText) : std::string();
-    // The text's log is stale: the checks walk the mended text afresh.
-    std::vector<Problem> left = problemsOfText();
+    std::vector<Problem> left = problemsOfMendedText(checked);
     addRunRefusal(left);
     reportProblems(path, left, text, nullptr);
     tally.mended += mendedCount(checked, left);
@@ -199,7 +210,57 @@ void printFixSummary(const FixTally& tally, int files, bool preview)
     printErr("\n");
 }
 
+static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
+                  kPipeline[1].run == checkEscapedChars && kPipeline[2].run == checkExcessSpaces &&
+                  kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
+              "the checks of a mended text are those of the pipeline, in its order");
+
+// The places of the checks in the pipeline.
+enum CheckIndex : size_t { invalidChars, backslashes, blanks, doubleQuoted, singleQuoted };
+
+// Which of the checks found a problem among `problems`: the check whose name begins the
+// format of the problem's rule. A problem of no rule counts for every check.
+std::array<bool, kCheckPasses> checksThatFound(const std::vector<ProblemKey>& problems)
+{
+    std::array<bool, kCheckPasses> found{};
+    // Most problems come in runs of one message.
+    uint32_t judged = UINT32_MAX;
+    for (const ProblemKey& problem : problems) {
+        if (problem.message == judged)
+            continue;
+        judged = problem.message;
+        const size_t rule = problemRule(problem.message);
+        for (size_t i = 0; i < kCheckPasses; ++i) {
+            const std::string_view name = kPipeline[i].name;
+            const std::string_view format = rule == kNoRule ? name : kRules[rule].format;
+            found[i] = found[i] ||
+                       (format.starts_with(name) && format.substr(name.size()).starts_with("()"));
+        }
+    }
+    return found;
+}
+
 }  // namespace
+
+std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked)
+{
+    const std::array<bool, kCheckPasses> found = checksThatFound(checked);
+    if (bcLogOfText() == nullptr || found[backslashes])
+        return problemsOfText();
+    // The mend removes blanks and invalid characters (carriage returns, byte order marks,
+    // the end-of-file mark) and writes blanks only. In a text without invalid characters,
+    // the byte before a literal stays a blank where it was one, and the byte after it stays
+    // or becomes a line feed: no literal breaks a rule after the mend that it kept before.
+    if (found[invalidChars])
+        checkNonPrintChars();
+    checkExcessSpaces();
+    if (found[invalidChars] || found[doubleQuoted])
+        checkDoubleQuotes();
+    if (found[invalidChars] || found[singleQuoted])
+        checkSingleQuotes();
+    reportLineCommentRefusals();
+    return takeProblems();
+}
 
 bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
                      std::string& why)

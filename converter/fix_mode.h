@@ -4,9 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check_mode.h"
 #include "file_calls.h"
+#include "problems.h"
 
 // Mends the sources that the `count` paths stand for in turn, with tab stops every tabWidth
 // columns; with options.diff, shows the mend instead. The path "-" is standard input, whose
@@ -19,3 +21,12 @@ int fixFiles(char* const* paths, int count, const CheckOptions& options, int tab
 // still the one whose stamp was taken before it was read; false with why it was not.
 bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_view text,
                      std::string& why);
+
+// The problems of a text that mendText changed, the keys of its checks' problems before the
+// mend being `checked`: as --check would find them, read through the log that the mend
+// brought up to date. A check that cannot find anything now is left out: the checks' walk
+// (the mend moves no character into code or out of it, so the backslashes in code stay where
+// they were found, none when none were found), and the checks of invalid characters and of
+// literals when they found none (the mend writes no invalid character, and without one it
+// makes no literal break a rule).
+std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "block_reader.h"
 #include "construct_spans.h"
@@ -42,15 +43,60 @@ std::string placeOf(const char* text, int32_t offset)
            std::to_string(offset - lineStart + 1);
 }
 
+// Puts `span` in place of span i of a log's spans, whether they are held as they are or
+// packed.
+template <typename Spans>
+void setSpan(const Spans& spans, size_t i, const BcSpan& span)
+{
+    if constexpr (std::is_pointer_v<Spans>)
+        spans[i] = span;
+    else
+        spans.set(i, span);
+}
+
+// The literals of a log one after another, picked a batch at a time without a branch on each
+// span's kind, which follows no pattern.
+class LiteralSpans {
+public:
+    explicit LiteralSpans(const BcSpanLog& log) : log_(log) {}
+
+    // The next literal into `literal`; false after the last.
+    bool next(BcSpan& literal)
+    {
+        while (at_ == count_) {
+            if (base_ >= log_.count)
+                return false;
+            base_ += batch_;
+            batch_ = std::min(kBatch, log_.count - std::min(base_, log_.count));
+            count_ = 0;
+            at_ = 0;
+            for (size_t i = 0; i < batch_; ++i) {
+                picked_[count_] = static_cast<uint32_t>(i);
+                count_ += static_cast<size_t>(bcIsLiteral(log_.spans[base_ + i].kind));
+            }
+        }
+        literal = log_.spans[base_ + picked_[at_++]];
+        return true;
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+    const BcSpanLog& log_;
+    size_t base_ = 0;   // the first span of the batch
+    size_t batch_ = 0;  // the spans in it
+    uint32_t picked_[kBatch];
+    size_t count_ = 0;  // the literals among them
+    size_t at_ = 0;     // the next of those
+};
+
 // Why the literals of the text are not read with certainty: quillet reads them by its own
 // rules, which a raw string, a digit separator or an apostrophe in a directive defeat, and
 // then takes the blanks of a real literal for code. Empty when they are.
 std::string uncertainLiteral(const char* text, const BcSpanLog& log)
 {
-    for (size_t i = 0; i < log.count; ++i) {
-        const BcSpan& span = log.spans[i];
-        if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
-            continue;
+    LiteralSpans literals(log);
+    BcSpan span{};
+    while (literals.next(span)) {
         const char* why = nullptr;
         int32_t word = span.start;
         while (word > 0 && isWordByte(static_cast<unsigned char>(text[word - 1])))
@@ -125,7 +171,7 @@ const char* headerNameAt(const char* at, char before, const char* end)
 
 class Mender {
 public:
-    Mender(const BcSpanLog& log, char* text, const char* begin, const char* end,
+    Mender(BcSpanLog& log, char* text, const char* begin, const char* end,
            const char* readable, int tabWidth)
         : log_(log),
           text_(text),
@@ -137,33 +183,45 @@ public:
     {
     }
 
-    // Mends the code and comments from..to (exclusive), which hold no literal.
-    void mendOutside(const char* from, const char* to)
+    // Mends the text from `begin` on: its code and comments, its literals kept as they are.
+    // The stops come in the order of the text; one that stands in a literal is passed over
+    // with the literal. The log's places that judge a stop are still the text's own: the
+    // mend carries over only the places before the runs it mends, and none of a literal
+    // not passed yet.
+    void mendAll(const char* begin)
     {
-        const char* p = from;
-        while (p < to) {
-            const char* const stop = nextStop(p, to);
-            if (stop == to)
+        const char* p = begin;  // the first byte not judged yet
+        BcSpan literal{};  // the first literal that p has not passed, while there is one
+        bool more = literals_.next(literal);
+        while (true) {
+            const char* const stop = nextStop(p, end_);
+            if (stop == end_)
                 return;
-            p = stop;
-            if (*p == '#' || *p == '_') {
-                const char* const open = inComment(p) ? nullptr : headerNameAt(p, behind(p, 1), end_);
+            const auto offset = static_cast<int32_t>(stop - text_);
+            // Every literal is closed by now, before the end-of-file mark.
+            for (; more && literal.end < offset; more = literals_.next(literal))
+                singleClose_ = literal.kind == LC_SINGLE_QUOTED ? text_ + literal.end : nullptr;
+            if (more && literal.start <= offset) {
+                p = text_ + literal.end + 1;
+                continue;
+            }
+            if (*stop == '#' || *stop == '_') {
+                const char* const open =
+                    inComment(offset) ? nullptr : headerNameAt(stop, behind(stop, 1), end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
                     headerOpen_ = open;
                     headerEnd_ = close;
                 }
-                ++p;
+                p = stop + 1;
                 continue;
             }
-            p = mendBlanks(p, to);
+            // The stop may stand inside its run of blanks, whose start lies at or after p.
+            const char* runStart = stop;
+            while (runStart > p && isBlankOrReturn(runStart[-1]))
+                --runStart;
+            p = mendBlanks(runStart, end_);
         }
-    }
-
-    // A literal, closed at `last`: kept as it is.
-    void keepLiteral(const char* last, bool singleQuoted)
-    {
-        singleClose_ = singleQuoted ? last : nullptr;
     }
 
     // Writes out what is kept up to `end`; the end of the mended text.
@@ -177,11 +235,42 @@ public:
 
 private:
     // The text from pending_ up to `at` is kept as it is: written out before a mend there.
+    // What the log says of it moves with it.
     void flush(const char* at)
     {
+        carryLogOver(static_cast<int32_t>(at - text_), static_cast<int32_t>(pending_ - out_));
         std::memmove(out_, pending_, static_cast<size_t>(at - pending_));
         out_ += at - pending_;
         pending_ = at;
+    }
+
+    // Moves the places that the log holds before `limit`, and that the log does not hold for
+    // the mended text yet, back by `shift`. They lie from pending_ on: each is an opener, a
+    // closer or a '#', none of which a mend removes.
+    void carryLogOver(int32_t limit, int32_t shift)
+    {
+        for (; carriedSpans_ < log_.count; ++carriedSpans_) {
+            BcSpan span = log_.spans[carriedSpans_];
+            const bool startMoves = !startCarried_;
+            if (startMoves) {
+                if (span.start >= limit)
+                    break;
+                span.start -= shift;
+                startCarried_ = true;
+            }
+            // A construct that the text ends inside keeps its end of -1.
+            const bool endMoves = span.end >= 0 && span.end < limit;
+            if (endMoves)
+                span.end -= shift;
+            if ((startMoves || endMoves) && shift != 0)
+                setSpan(log_.spans, carriedSpans_, span);
+            if (!endMoves)
+                break;
+            startCarried_ = false;
+        }
+        for (; carriedIncludes_ < log_.includeCount && log_.includes[carriedIncludes_] < limit;
+             ++carriedIncludes_)
+            log_.includes[carriedIncludes_] -= shift;
     }
 
     // The text from..to is mended: what is kept before it goes out, and the mend's own
@@ -204,22 +293,24 @@ private:
         return static_cast<size_t>(out_ - text_) >= back ? out_[-static_cast<ptrdiff_t>(back)] : '\0';
     }
 
-    // Whether p, which only grows from call to call, stands in a comment.
-    bool inComment(const char* p)
+    // Whether the place at `offset`, which only grows from call to call, stands in a comment.
+    // The places carried over to the mended text lie before it and only fell, which changes
+    // no answer.
+    bool inComment(int32_t offset)
     {
-        const auto offset = static_cast<int32_t>(p - text_);
         while (nextSpan_ < log_.count && log_.spans[nextSpan_].end >= 0 &&
                log_.spans[nextSpan_].end < offset)
             ++nextSpan_;
         if (nextSpan_ == log_.count)
             return false;
         const BcSpan& span = log_.spans[nextSpan_];
-        return span.start <= offset && (span.kind == LC_LINE_COMMENT || span.kind == LC_BLOCK_COMMENT);
+        return span.start <= offset && !bcIsLiteral(span.kind);
     }
 
-    // The first byte from p on, before `to`, that may begin a mend or a header name: a blank
-    // or carriage return that another one or a line feed follows (a single one elsewhere is
-    // never mended), a '#', or the first of two underscores; else `to`.
+    // The first byte from p on, before `to`, that may call for a mend or begin a header name:
+    // a space that another follows, a blank or carriage return that a line feed follows (a
+    // run of blanks without either is never mended), a '#', or the first of two underscores;
+    // else `to`.
     const char* nextStop(const char* p, const char* to)
     {
         while (p < to) {
@@ -245,17 +336,20 @@ private:
         const auto readable = static_cast<size_t>(readable_ - text_);
         const auto block = readBlockAt<BaseChars, byteIs(' '), byteIs('\t'), byteIs('\r'), byteIs('\n'),
                                        byteIs('#'), byteIs('_')>(text_, start, readable);
-        const uint64_t gap =
-            block.of<byteIs(' ')>() | block.of<byteIs('\t')>() | block.of<byteIs('\r')>();
+        const uint64_t space = block.of<byteIs(' ')>();
+        const uint64_t gap = space | block.of<byteIs('\t')>() | block.of<byteIs('\r')>();
         const uint64_t underscore = block.of<byteIs('_')>();
-        uint64_t followed = (gap | block.of<byteIs('\n')>()) >> 1;
-        uint64_t doubled = underscore >> 1;
+        uint64_t spaceNext = space >> 1;
+        uint64_t lineFeedNext = block.of<byteIs('\n')>() >> 1;
+        uint64_t underscoreNext = underscore >> 1;
         if (start + kBlockChars < readable) {
             const char next = text_[start + kBlockChars];
-            followed |= uint64_t{isBlankOrReturn(next) || next == '\n'} << 63;
-            doubled |= uint64_t{next == '_'} << 63;
+            spaceNext |= uint64_t{next == ' '} << 63;
+            lineFeedNext |= uint64_t{next == '\n'} << 63;
+            underscoreNext |= uint64_t{next == '_'} << 63;
         }
-        return (gap & followed) | block.of<byteIs('#')>() | (underscore & doubled);
+        return (space & spaceNext) | (gap & lineFeedNext) | block.of<byteIs('#')>() |
+               (underscore & underscoreNext);
     }
 
     // The blanks and carriage returns from p, which is one of them; where they end.
@@ -346,10 +440,14 @@ private:
                 *out_++ = *p;
     }
 
-    const BcSpanLog& log_;
+    BcSpanLog& log_;
+    LiteralSpans literals_{log_};
+    size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
+    size_t carriedSpans_ = 0;  // the spans whose places are carried over to the mended text
+    bool startCarried_ = false;  // of the first span not carried over whole
+    size_t carriedIncludes_ = 0;
     size_t stopsStart_ = SIZE_MAX;  // the offset of the block whose stops are at hand
     uint64_t stops_ = 0;
-    size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
     const char* text_;
     const char* end_;
     const char* readable_;  // the end of the buffer, which may be read beyond end_
@@ -373,7 +471,8 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot)
         whyNot = "it holds a NUL byte, and the bytes after it would be lost";
         return false;
     }
-    const BcSpanLog& log = bcConstructSpans();
+    bcConstructSpans();
+    BcSpanLog& log = bcSpanLog;
     whyNot = uncertainLiteral(text, log);
     if (!whyNot.empty())
         return false;
@@ -390,17 +489,7 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot)
     // In place: no mend makes the text longer, so the mended text never overtakes the text
     // still to be read.
     Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth);
-    const char* p = begin;
-    for (size_t i = 0; i < log.count; ++i) {
-        const BcSpan& span = log.spans[i];
-        if (span.kind != LC_DOUBLE_QUOTED && span.kind != LC_SINGLE_QUOTED)
-            continue;
-        // Every literal is closed by now, before the end-of-file mark.
-        mender.mendOutside(p, text + span.start);
-        mender.keepLiteral(text + span.end, span.kind == LC_SINGLE_QUOTED);
-        p = text + span.end + 1;
-    }
-    mender.mendOutside(p, end);
+    mender.mendAll(begin);
     changed = mender.changed() || begin != text || end != text + size;
     if (!changed)
         return true;
@@ -408,6 +497,10 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot)
     std::memset(text + mended, 0, size - mended);
     changeText();
     srcContext.srcSize = static_cast<int32_t>(mended);
+    // The walk ended at the terminator, the text holding no NUL: it now stands after the
+    // mended text, and the log is the mended text's.
+    log.walkEnd = static_cast<int32_t>(mended);
+    bcCarrySpanLogOver();
     bcRewind();
     return true;
 }

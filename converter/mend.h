@@ -7,7 +7,8 @@
 
 // Mends the loaded text in place, read by the cursor's rules through the log of its
 // constructs, with tab stops every tabWidth columns: true, with `changed` telling whether the
-// mend changed it (the text and srcSize are then the mended ones). False, the text as it was,
+// mend changed it (the text and srcSize are then the mended ones, and the log is brought up
+// to date with them, so that the checks of the mended text need no walk of their own). False, the text as it was,
 // with why in `whyNot` when the text is not read with certainty, or mending it would lose
 // bytes: it is then not to be mended at all.
 bool mendText(int tabWidth, bool& changed, std::string& whyNot);

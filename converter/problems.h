@@ -40,6 +40,20 @@ bool collectingProblems();
 // record is cleared for the next.
 std::vector<Problem> takeProblems();
 
+// A problem as its line and message alone: what tells it from the others of its file.
+struct ProblemKey {
+    int32_t line;
+    uint32_t message;
+};
+
+// Until the next take, the problems of the file in progress are recorded as keys alone, in
+// half the room.
+void recordKeysOnly();
+
+// The keys recorded in the file in progress, in the order of their lines, once per message
+// on a line; the file's record is cleared for the next, as takeProblems clears it.
+std::vector<ProblemKey> takeProblemKeys();
+
 // The filled message of a problem, and the index in kRules of the rule it breaks (kNoRule
 // for a message of no rule).
 const std::string& problemMessage(uint32_t message);

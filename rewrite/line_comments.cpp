@@ -246,7 +246,29 @@ void carrySpansOver(const char* text)
     bcCarrySpanLogOver();
 }
 
+// The sink of a scan that only judges: it reports what the pass would refuse, and edits
+// nothing.
+struct RefusalsOnly {
+    void convert(const char* /*slash*/, Edit /*first*/, const char* /*lineEnd*/) {}
+    void refuse(const char* at, Format message) { reportAt(at, message); }
+};
+
 }  // namespace
+
+void reportLineCommentRefusals()
+{
+    const BcSpanLog& spans = bcConstructSpans();
+    const ptrdiff_t bound = textBound();
+    if (bound < 0)
+        return;
+    const char* const text = srcContext.buffer;
+    RefusalsOnly sink;
+    Group group{false, nullptr, false};
+    bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
+        convertComment(text, text + bound, text + span.start,
+                       text + (span.end < 0 ? spans.walkEnd : span.end), group, sink);
+    });
+}
 
 void convertLineComments()
 {

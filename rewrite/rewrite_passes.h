@@ -3,4 +3,6 @@
 #pragma once
 
 void convertLineComments();
+// Reports what convertLineComments would refuse, and changes nothing.
+void reportLineCommentRefusals();
 void wrapQuotedStrings();

@@ -18,10 +18,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "check_model.h"
 #include "construct_spans.h"
+#include "fix_mode.h"
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
@@ -415,20 +418,24 @@ bool sameSpans(const std::vector<BcSpan>& a, const std::vector<BcSpan>& b)
     });
 }
 
+// Whether a log handed on with the text is the one a walk of the text makes.
+bool isWalkedLog(const BcSpanLog& handed)
+{
+    const std::vector<BcSpan> spans = spansOf(handed);
+    const std::vector<int32_t> includes(handed.includes, handed.includes + handed.includeCount);
+    const int32_t walkEnd = handed.walkEnd;
+    changeText();
+    const BcSpanLog& walked = bcConstructSpans();
+    return sameSpans(spans, spansOf(walked)) && walked.walkEnd == walkEnd &&
+           includes == std::vector<int32_t>(walked.includes, walked.includes + walked.includeCount);
+}
+
 // The log that the line comment pass hands on is the one a walk of the converted text
 // makes.
 void expectLogOfConversion(const std::string& src)
 {
     const BcSpanLog* handed = bcLogOfText();
-    if (handed == nullptr)
-        return;
-    const std::vector<BcSpan> spans = spansOf(*handed);
-    const std::vector<int32_t> includes(handed->includes, handed->includes + handed->includeCount);
-    const int32_t walkEnd = handed->walkEnd;
-    changeText();
-    const BcSpanLog& walked = bcConstructSpans();
-    if (!sameSpans(spans, spansOf(walked)) || walked.walkEnd != walkEnd ||
-        includes != std::vector<int32_t>(walked.includes, walked.includes + walked.includeCount))
+    if (handed != nullptr && !isWalkedLog(*handed))
         fail("the log handed on by the line comment pass is not the converted text's",
              src, bufferText(src));
 }
@@ -600,7 +607,46 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> problems = takeProblems();
+    // The line comment pass asked only what it would refuse reports the same.
+    load(src);
+    try {
+        runChecks();
+        reportLineCommentRefusals();
+    } catch (const FileAbandoned&) {
+        fail("the check mode gave up a text it loaded", src, "");
+    }
+    const std::vector<Problem> judged = takeProblems();
+    // The checks' problems as keys alone are the keys of their problems.
+    load(src);
+    std::vector<Problem> checked;
+    std::vector<ProblemKey> keys;
+    try {
+        runChecks();
+        checked = takeProblems();
+        load(src);
+        recordKeysOnly();
+        runChecks();
+        keys = takeProblemKeys();
+    } catch (const FileAbandoned&) {
+        fail("the check mode gave up a text it loaded", src, "");
+    }
     stopCollecting();
+    std::vector<std::pair<int32_t, uint32_t>> wanted;
+    std::vector<std::pair<int32_t, uint32_t>> found;
+    for (const Problem& problem : checked)
+        wanted.emplace_back(problem.line, problem.message);
+    for (const ProblemKey& key : keys)
+        found.emplace_back(key.line, key.message);
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(found.begin(), found.end());
+    if (wanted != found)
+        fail("the keys of the checks' problems are not those of the problems", src, "");
+    if (!std::equal(problems.begin(), problems.end(), judged.begin(), judged.end(),
+                    [](const Problem& a, const Problem& b) {
+                        return a.line == b.line && a.column == b.column && a.order == b.order &&
+                               a.message == b.message;
+                    }))
+        fail("the line comment pass reports other refusals when it only judges", src, "");
     expectEveryFormatAgrees(src, problems);
     if (problems.empty() != !run.refused)
         fail(run.refused ? "the check mode found nothing in a text that the run refuses"
@@ -820,6 +866,17 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::abort();
 }
 
+// The log that a mend which changed the text hands on is the one a walk of the mended text
+// makes.
+void expectCarriedLog(const std::string& src, const std::string& out)
+{
+    const BcSpanLog* carried = bcLogOfText();
+    if (carried == nullptr)
+        failMend("the mend handed on no log of the mended text", src, out);
+    if (!isWalkedLog(*carried))
+        failMend("the log handed on by the mend is not the mended text's", src, out);
+}
+
 // The mend of a text, or nullopt when it is not to be mended.
 std::optional<std::string> mendOf(const std::string& text, int tabWidth)
 {
@@ -832,7 +889,53 @@ std::optional<std::string> mendOf(const std::string& text, int tabWidth)
         failMend("the mend's word on a change differs from the text", text, mended);
     if (!mendable)
         return std::nullopt;
+    if (changed)
+        expectCarriedLog(text, mended);
     return mended;
+}
+
+// The problems as (line, column, message).
+std::vector<std::tuple<int32_t, int32_t, std::string>> problemValues(const std::vector<Problem>& problems)
+{
+    std::vector<std::tuple<int32_t, int32_t, std::string>> values;
+    for (const Problem& problem : problems)
+        values.emplace_back(problem.line, problem.column, problemMessage(problem.message));
+    return values;
+}
+
+// The problems that --fix leaves in a text it mended, found through the log that the mend
+// carried over, are those that --check finds in the mended text: the checks, then what the
+// line comment pass refuses.
+void expectProblemsLeftAsChecked(const std::string& text, int tabWidth)
+{
+    load(text);
+    startCollecting();
+    bool changed = false;
+    std::string whyNot;
+    std::vector<Problem> left;
+    try {
+        recordKeysOnly();
+        runChecks();
+        const std::vector<ProblemKey> checked = takeProblemKeys();
+        if (!mendText(tabWidth, changed, whyNot) || !changed) {
+            stopCollecting();
+            return;
+        }
+        left = problemsOfMendedText(checked);
+    } catch (const FileAbandoned&) {
+        failMend("the fix mode gave up a text it loaded", text, "");
+    }
+    const std::string mended(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
+    load(mended);
+    try {
+        runPasses(0, kReportingPasses);
+    } catch (const FileAbandoned&) {
+        failMend("the check mode gave up a mended text", text, mended);
+    }
+    const std::vector<Problem> checked = takeProblems();
+    stopCollecting();
+    if (problemValues(left) != problemValues(checked))
+        failMend("the problems left by the mend are not those that the check finds", text, mended);
 }
 
 std::vector<BcSpan> spansOfText(const std::string& text)
@@ -1027,8 +1130,10 @@ void runMend(const uint8_t* data, size_t size)
     const int tabWidth = size == 0 ? 8 : 1 + data[0] % 16;
     for (const std::string& text :
          {std::string(reinterpret_cast<const char*>(data), size), decodeForMend(data, size)})
-        if (!text.empty())
+        if (!text.empty()) {
             checkMend(text, tabWidth);
+            expectProblemsLeftAsChecked(text, tabWidth);
+        }
 }
 
 }  // namespace mend_properties
