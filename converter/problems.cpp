@@ -41,6 +41,9 @@ struct Collected {
     int32_t countedLine;
     int32_t countedEnd;
     uint64_t countedVersion;
+    // The place whose line a check noted right before it reports there, and that line.
+    const char* notedPlace;
+    int32_t notedLine;
     // For each message, the problem last recorded with it: a rule reports in the order of
     // the text, so a line that breaks it many times is recorded once.
     std::vector<size_t> lastWith;
@@ -193,13 +196,21 @@ bool collectingProblems()
     return collected.on;
 }
 
+void noteLineOfPlace(const char* place, int32_t line)
+{
+    collected.notedPlace = place;
+    collected.notedLine = line;
+}
+
 namespace {
 
 // Records the key of a problem: its line counted without a table of lines, which a key needs
 // no column of.
-void collectKey(int32_t offset, const char* format, va_list args)
+void collectKey(const char* place, const char* format, va_list args)
 {
-    const int32_t line = lineCounted(offset);
+    const int32_t line = place == collected.notedPlace
+                             ? collected.notedLine
+                             : lineCounted(static_cast<int32_t>(place - srcContext.buffer));
     const uint32_t message = messageOf(format, args);
     if (collected.lastWith.size() <= message)
         collected.lastWith.resize(message + 1, SIZE_MAX);
@@ -217,11 +228,13 @@ void collectKey(int32_t offset, const char* format, va_list args)
 
 void collectProblem(const char* place, const char* format, va_list args)
 {
-    const auto offset = static_cast<int32_t>(place - srcContext.buffer);
     if (collected.keysOnly) {
-        collectKey(offset, format, args);
+        collectKey(place, format, args);
+        collected.notedPlace = nullptr;
         return;
     }
+    collected.notedPlace = nullptr;
+    const auto offset = static_cast<int32_t>(place - srcContext.buffer);
     const std::vector<int32_t>& starts = lineStarts();
     // A line feed belongs to the line it ends. Reports mostly go forward a line at a time.
     size_t& index = collected.lastLine;
@@ -278,6 +291,7 @@ void clearRecord()
     collected.lineStarts.clear();
     collected.lastWith.clear();
     collected.counted = false;
+    collected.notedPlace = nullptr;
     collected.contentCause = nullptr;
 }
 
@@ -286,6 +300,7 @@ void clearRecord()
 void recordKeysOnly()
 {
     collected.keysOnly = true;
+    collected.notedPlace = nullptr;
 }
 
 std::vector<ProblemKey> takeProblemKeys()

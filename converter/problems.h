@@ -50,6 +50,10 @@ struct ProblemKey {
 // half the room.
 void recordKeysOnly();
 
+// The line of `place` in the text as it is, known to a check that reports there: the keys'
+// count of lines goes on from it instead of counting up to it.
+void noteLineOfPlace(const char* place, int32_t line);
+
 // The keys recorded in the file in progress, in the order of their lines, once per message
 // on a line; the file's record is cleared for the next, as takeProblems clears it.
 std::vector<ProblemKey> takeProblemKeys();

@@ -1,11 +1,13 @@
 // The character checks: the character set, backslashes, blanks.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "checks.h"
 #include "construct_bits.h"
 #include "construct_spans.h"
 #include "cursor_blocks.h"
+#include "problems.h"
 
 namespace {
 
@@ -23,21 +25,24 @@ uint64_t blankOffences(const AnyBlock& block, uint64_t& carry)
     return (afterSpace & (space | lineFeed)) | (afterTab & lineFeed);
 }
 
-// Reports the offence at `at` unless it stands in a literal. `next` is the first logged
-// construct that does not close before the offences still to come.
-void judgeOffence(const BcSpanLog& log, size_t& next, char* at)
+// Reports the offence at `at`, on `line`, unless it stands in a literal. `next` is the first
+// logged construct that does not close before the offences still to come.
+void judgeOffence(const BcSpanLog& log, size_t& next, char* at, int32_t line)
 {
     const auto offset = static_cast<int32_t>(at - srcContext.buffer);
     while (next < log.count && log.spans[next].end >= 0 && log.spans[next].end < offset)
         ++next;
     if (next < log.count && log.spans[next].start <= offset && bcIsLiteral(log.spans[next].kind))
         return;
-    if (*at == '\n')
+    if (*at == '\n') {
+        noteLineOfPlace(at, line);
         reportAt(at, "checkExcessSpaces(): There is an redundant space character in the end of "
                      "line.");
-    else
+    } else {
         // The offence is the second space; the report points at the first.
+        noteLineOfPlace(at - 1, line);
         reportAt(at - 1, "checkExcessSpaces(): There is two consecutive spaces in the code.");
+    }
 }
 
 }  // namespace
@@ -86,13 +91,19 @@ void checkExcessSpaces()
     const BcSpanLog& log = bcConstructSpans();
     uint64_t carry = 0;
     size_t next = 0;
+    int32_t line = 1;
     char* const buffer = srcContext.buffer;
     const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
     BcEachBlock<BcTextEnd::firstNul, byteIs(' '), byteIs('\t'), byteIs('\n')>::over(
         buffer, size, [&](const auto& block, size_t start, uint64_t inText) {
+            // The line feeds are counted here, where they are at hand, for the lines of the
+            // offences.
+            const uint64_t lineFeed = block.template of<byteIs('\n')>() & inText;
             for (uint64_t offences = blankOffences(block, carry) & inText; offences != 0;
                  offences = withoutLowestBit(offences))
-                judgeOffence(log, next, buffer + start + lowestBitIndex(offences));
+                judgeOffence(log, next, buffer + start + lowestBitIndex(offences),
+                             line + std::popcount(lineFeed & bitsBelowLowest(offences)));
+            line += std::popcount(lineFeed);
         });
     bcRewind();
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check_mode.h"
@@ -154,4 +156,44 @@ TEST(Rules, LineEndsTheTextModeDropsAreARule)
     EXPECT_EQ(problems[0].column, 3);
     EXPECT_EQ(cause, nullptr);
 #endif
+}
+
+// The keys of the blank offences have the lines of the full problems, also where a line feed
+// ends a block of the text's 64 bytes or begins the next one, and where a line breaks the rule
+// twice.
+TEST(Rules, KeysOfBlankOffencesHaveTheirLinesAtBlockEdges)
+{
+    using Found = std::vector<std::pair<int32_t, std::string>>;
+    const struct {
+        std::string text;
+        Found found;
+    } cases[] = {
+        {std::string(62, 'x') + " \na  b\nc \n",
+         {{1, "trailing-blank"}, {2, "double-space"}, {3, "trailing-blank"}}},
+        {std::string(63, 'x') + " \n\n\n d  e  f \n",
+         {{1, "trailing-blank"}, {4, "double-space"}, {4, "trailing-blank"}}},
+        {std::string(64, 'x') + "\n  \n" + std::string(70, 'y') + "  z\n",
+         {{2, "double-space"}, {2, "trailing-blank"}, {3, "double-space"}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool keys : {true, false}) {
+            loadText(c.text);
+            startCollecting();
+            if (keys)
+                recordKeysOnly();
+            runChecks();
+            Found found;
+            if (keys) {
+                for (const ProblemKey& key : takeProblemKeys())
+                    found.emplace_back(key.line, kRules[problemRule(key.message)].name);
+            } else {
+                for (const Problem& problem : takeProblems())
+                    found.emplace_back(problem.line, kRules[problemRule(problem.message)].name);
+            }
+            stopCollecting();
+            unloadText();
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, c.found) << c.text << (keys ? " (keys)" : " (problems)");
+        }
+    }
 }
