@@ -310,10 +310,14 @@ std::vector<ProblemKey> takeProblemKeys()
     const auto before = [](const ProblemKey& a, const ProblemKey& b) {
         return a.line != b.line ? a.line < b.line : a.message < b.message;
     };
+    // In the order of their lines, the keys of each message came in that order too, and a
+    // key of a message on the line of the key last recorded with it was not recorded: each
+    // is then once per message on a line already.
     if (!std::is_sorted(keys.begin(), keys.end(),
-                        [](const ProblemKey& a, const ProblemKey& b) { return a.line < b.line; }))
+                        [](const ProblemKey& a, const ProblemKey& b) { return a.line < b.line; })) {
         std::sort(keys.begin(), keys.end(), before);
-    keepFirstOfMessageOnLine(keys);
+        keepFirstOfMessageOnLine(keys);
+    }
     return keys;
 }
 
