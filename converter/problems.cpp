@@ -63,10 +63,9 @@ uint32_t messageOf(std::string&& text, const char* format)
     return found->second;
 }
 
-uint32_t messageOf(const char* format, va_list args)
+// The message of a format other than the one last seen.
+[[gnu::noinline]] uint32_t messageOfNewFormat(const char* format, va_list args)
 {
-    if (format == collected.lastFormat)
-        return collected.lastMessage;
     if (std::strchr(format, '%') == nullptr) {
         const auto known = collected.byFormat.find(format);
         if (known != collected.byFormat.end()) {
@@ -83,6 +82,12 @@ uint32_t messageOf(const char* format, va_list args)
     std::string text;
     fillMessage(text, format, args);
     return messageOf(std::move(text), format);
+}
+
+// Most reports repeat the format of the one before, which is answered without a call.
+inline uint32_t messageOf(const char* format, va_list args)
+{
+    return format == collected.lastFormat ? collected.lastMessage : messageOfNewFormat(format, args);
 }
 
 // The top bit of each byte of the eight at `at` that is a line feed, the first byte lowest:
