@@ -253,6 +253,19 @@ struct RefusalsOnly {
     void refuse(const char* at, Format message) { reportAt(at, message); }
 };
 
+// Converts each logged line comment of the text into the sink, in text order; true when one
+// was refused.
+template <typename Sink>
+bool scanComments(const BcSpanLog& spans, const char* text, const char* end, Sink& sink)
+{
+    Group group{false, nullptr, false};
+    bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
+        convertComment(text, end, text + span.start,
+                       text + (span.end < 0 ? spans.walkEnd : span.end), group, sink);
+    });
+    return group.refused;
+}
+
 }  // namespace
 
 void reportLineCommentRefusals()
@@ -261,13 +274,8 @@ void reportLineCommentRefusals()
     const ptrdiff_t bound = textBound();
     if (bound < 0)
         return;
-    const char* const text = srcContext.buffer;
     RefusalsOnly sink;
-    Group group{false, nullptr, false};
-    bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
-        convertComment(text, text + bound, text + span.start,
-                       text + (span.end < 0 ? spans.walkEnd : span.end), group, sink);
-    });
+    scanComments(spans, srcContext.buffer, srcContext.buffer + bound, sink);
 }
 
 void convertLineComments()
@@ -278,12 +286,7 @@ void convertLineComments()
         return;
     bool refused = false;
     const auto scan = [&spans, &refused](const char* text, const char* end, auto& sink) {
-        Group group{false, nullptr, false};
-        bcEachSpanOf(spans, LC_LINE_COMMENT, [&](const BcSpan& span) {
-            convertComment(text, end, text + span.start,
-                           text + (span.end < 0 ? spans.walkEnd : span.end), group, sink);
-        });
-        refused = refused || group.refused;
+        refused = scanComments(spans, text, end, sink) || refused;
     };
     CommentCodes codes(spans.lineComments);
     scan(srcContext.buffer, srcContext.buffer + bound, codes);
