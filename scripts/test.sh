@@ -69,7 +69,9 @@ fuzz_stage() {
 }
 
 valgrind_stage() {
-    QUILLET_E2E_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
+    # No gdb server: a run the kill test ends by SIGKILL would leave its files in /tmp, and a later
+    # run of another user with the same process number could not make its own.
+    QUILLET_E2E_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
         ctest --preset release -L e2e -j "$jobs"
 }
 
