@@ -2,12 +2,16 @@
 # Cross-builds the windows preset and runs all its tests under a fresh, headless Wine:
 # the unit tests, every end-to-end case and yesbox's tests; then packs the zip and uses it
 # at the cmd.exe prompt as the README's Windows section says.
-#   scripts/test-windows.sh [ctest arguments...]
+#   scripts/test-windows.sh [--jobs N] [ctest arguments...]   (N: the build's jobs; default the cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 session=build/windows-wine
 jobs=$(nproc)
+if [ "${1:-}" = --jobs ]; then
+    jobs=$2
+    shift 2
+fi
 
 # The session boots while the build runs; it is stopped however the run ends, and
 # ctest's status stays the script's.

@@ -6,6 +6,8 @@
 # mutation check, Windows under Wine, the plain paths cross-built for aarch64 under
 # qemu-user, and the packages.
 #
+#   scripts/test.sh [--jobs N]    N: the parallel jobs of every build and test (default: the cores)
+#
 # Each stage prints its name and, when it ends, its result and time; its whole output goes
 # to build/test-logs/STAGE.log, whose last lines are shown when it fails. A failed stage
 # does not stop the later ones; the run ends with one line per stage and fails if any did.
@@ -13,6 +15,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+while [ $# -gt 0 ]; do
+    case $1 in
+    --jobs) jobs=${2:-}; shift 2 || shift ;;
+    --jobs=*) jobs=${1#--jobs=}; shift ;;
+    *) echo "test.sh: unknown argument '$1'; usage: scripts/test.sh [--jobs N]" >&2; exit 2 ;;
+    esac
+done
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "test.sh: --jobs takes a whole number of 1 or more" >&2
+    exit 2
+fi
 logs=build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -88,7 +101,7 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang++)" preset_sta
 stage "plain C++ paths, without vector instructions (g++)" preset_stage plain
 stage "end-to-end table under Valgrind" valgrind_stage
 stage "mutation check" tests/mutations/run_mutations.py --jobs "$jobs"
-stage "Windows build under Wine" scripts/test-windows.sh
+stage "Windows build under Wine" scripts/test-windows.sh --jobs "$jobs" -j "$jobs"
 stage "aarch64 cross build under qemu-user" preset_stage aarch64
 stage "packages" scripts/test-package.sh build/release build/windows
 
