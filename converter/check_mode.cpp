@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -140,6 +141,20 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
     return files;
 }
 
+namespace {
+
+// The conventions of terminal programs: NO_COLOR set to anything but the empty text, or TERM
+// dumb, asks for no colour. They describe the terminal; they configure no rule.
+bool terminalAsksNoColor()
+{
+    const char* const noColor = std::getenv("NO_COLOR");
+    const char* const term = std::getenv("TERM");
+    return (noColor != nullptr && *noColor != '\0') ||
+           (term != nullptr && std::strcmp(term, "dumb") == 0);
+}
+
+}  // namespace
+
 bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::string& why)
 {
     options = CheckOptions{line.mode == RunMode::diff || line.preview,
@@ -185,7 +200,7 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
     options.style.color =
         colorable && (std::strcmp(color, "always") == 0 ||
                       (std::strcmp(color, "auto") == 0 && !options.style.toStandardError &&
-                       startColorTerminal()));
+                       !terminalAsksNoColor() && startColorTerminal()));
     return true;
 }
 

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Reads a quillet --check run in Emacs' compilation mode, as the README's recipe sets it up,
-and checks that every line is a message at the file, line and column it names (the note
-line an informational one), and that visiting each error puts point on its byte.
+"""Runs quillet --check in Emacs' compilation mode as the README's recipe does, by M-x compile
+in a batch Emacs whose TERM is that of a colour terminal (compile runs the command on a
+pseudo-terminal with it), and checks that every line is a message at the file, line and
+column it names (the note line an informational one), and that visiting each error puts
+point on its byte.
 
     emacs_compilation.py QUILLET EXAMPLE
 EXAMPLE is the bad example file (examples/unconverted.cpp); it is checked as
 src/unconverted.cpp beside an empty header, src/empty.h.
 """
 import json
+import os
 import pathlib
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -25,8 +29,10 @@ ELISP = r"""
 (require 'json)
 (setq compilation-error-screen-columns nil)
 (let (parsed visited)
-  (with-current-buffer (find-file-noselect "check.txt")
-    (compilation-mode)
+  (with-current-buffer (compile (getenv "QUILLET_COMMAND"))
+    (while (get-buffer-process (current-buffer))
+      (accept-process-output nil 0.05))
+    (write-region (point-min) (point-max) "compilation.txt")
     (compilation--ensure-parse (point-max))
     (goto-char (point-min))
     (while (not (eobp))
@@ -75,15 +81,20 @@ def main():
                                text=True, stdin=subprocess.DEVNULL, timeout=SAFETY_SECONDS)
         if check.returncode != 1:
             fail(f"quillet --check: exit status {check.returncode}, expected 1")
-        # As M-x compile shows it: the command first, then its output.
-        (work / "check.txt").write_text("quillet --check " + " ".join(FILES) + "\n" + check.stdout)
         (work / "check.el").write_text(ELISP)
+        # The recipe's command; the variable only hands it to the Lisp above.
+        env = dict(os.environ, TERM="xterm-256color",
+                   QUILLET_COMMAND=f"{shlex.quote(quillet)} --check --color=never " + " ".join(FILES))
+        env.pop("NO_COLOR", None)
         done = subprocess.run([emacs, "--batch", "-Q", "-l", "check.el"], cwd=work,
                               capture_output=True, text=True, stdin=subprocess.DEVNULL,
-                              timeout=SAFETY_SECONDS)
+                              env=env, timeout=SAFETY_SECONDS)
         if done.returncode != 0:
             fail(f"emacs: exit status {done.returncode}\n{done.stderr}")
         parsed, visited = json.loads((work / "entries.json").read_text())
+        shown = (work / "compilation.txt").read_text()
+        if check.stdout not in shown or "\x1b" in shown:
+            fail(f"the compilation buffer does not hold the plain report:\n{shown}")
         lines = check.stdout.splitlines()
         want = []
         for line in lines:
