@@ -8,26 +8,35 @@ set(QUILLET_RELEASE_DATE 2026-12-24)
 if(WIN32)
     find_program(MANDOC_PROGRAM mandoc REQUIRED)
     find_program(CMARK_PROGRAM cmark-gfm REQUIRED)
+    find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
+    set(html_links ${PROJECT_SOURCE_DIR}/cmake/html_links.py)
+    set(manual_pages quillet quillet-lcmap yesbox)
+    string(REPLACE ";" "," manual_list "${manual_pages}")
     set(html_docs)
-    foreach(page quillet quillet-lcmap yesbox)
+    foreach(page ${manual_pages})
         set(page_in ${CMAKE_BINARY_DIR}/man/${page}.1)
         configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${page_in} @ONLY)
         add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/${page}.html
                            COMMAND ${MANDOC_PROGRAM} -T html -W warning,stop ${page_in}
                                    > ${CMAKE_BINARY_DIR}/docs/${page}.html
-                           DEPENDS ${page_in}
+                           COMMAND ${Python3_EXECUTABLE} ${html_links} see-also
+                                   ${CMAKE_BINARY_DIR}/docs/${page}.html
+                           DEPENDS ${page_in} ${html_links}
                            COMMENT "Rendering manual page ${page}.1 to HTML")
         list(APPEND html_docs ${CMAKE_BINARY_DIR}/docs/${page}.html)
     endforeach()
     foreach(doc README CHANGELOG)
         add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/${doc}.html
                            COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_PROGRAM}
+                                   -DPYTHON=${Python3_EXECUTABLE}
+                                   -DMANUALS=$<$<STREQUAL:${doc},README>:${manual_list}>
                                    -DINPUT=${PROJECT_SOURCE_DIR}/${doc}.md
                                    -DOUTPUT=${CMAKE_BINARY_DIR}/docs/${doc}.html
                                    "-DTITLE=quillet: ${doc}"
                                    -P ${PROJECT_SOURCE_DIR}/cmake/render_markdown.cmake
                            DEPENDS ${PROJECT_SOURCE_DIR}/${doc}.md
                                    ${PROJECT_SOURCE_DIR}/cmake/render_markdown.cmake
+                                   ${html_links}
                            COMMENT "Rendering ${doc}.md to HTML")
     endforeach()
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/docs)

@@ -440,7 +440,7 @@ $top/docs/yesbox.png" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile
     done
     checkManualMessages "$scratch/$top/docs" html
     for file in README CHANGELOG; do
-        grep -q '<h1>' "$scratch/$top/$file.html" || fail "$file.html in $zip has no heading"
+        grep -q '<h1[ >]' "$scratch/$top/$file.html" || fail "$file.html in $zip has no heading"
     done
 }
 

@@ -41,5 +41,7 @@ ctest --preset windows "$@"
 echo "== the zip at the prompt"
 rm -f build/windows/packages/quillet-*-win64.zip
 (cd build/windows && cpack -G ZIP) >build/windows/cpack-zip.log 2>&1 || { cat build/windows/cpack-zip.log >&2; exit 1; }
+echo "== the links of the zip's pages"
+python3 tests/docs/zip_links.py "$(ls build/windows/packages/quillet-*-win64.zip)"
 python3 tests/e2e/zip_at_prompt.py --wrapper /usr/lib/wine/wine64 \
     --zip "$(ls build/windows/packages/quillet-*-win64.zip)"
