@@ -587,7 +587,10 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
         if (found.size() != problems.size())
             fail("a report format gives another number of problems", src, out);
         for (size_t i = 0; i < found.size(); ++i) {
-            const std::string& code = kRules[problemRule(problems[i].message)].code;
+            const size_t rule = problemRule(problems[i].message);
+            if (rule == kNoRule)
+                fail("a problem of no rule", src, out);
+            const std::string& code = kRules[rule].code;
             if (found[i].line != problems[i].line || found[i].column != problems[i].column ||
                 (!found[i].code.empty() && found[i].code != code))
                 fail("a report format gives another problem or order", src, out);

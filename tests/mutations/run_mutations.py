@@ -3,13 +3,16 @@
 that the tests named for it fail.
 
     run_mutations.py [--jobs N] [--scratch DIR] [NAME-PART...]
+    run_mutations.py --finds-only
+
 
 The scratch copy (default build/mutants) is kept between runs, so that each mutation costs
 one incremental build of the programs and the unit test binaries it needs. First the tests
 named run on the unchanged copy and must pass; then, for each mutation, its text must stand
 exactly once in its file, and with the mutation in place its unit tests and each of its case
 files must fail. Only the mutations whose names hold one of the given parts run, if any
-are given.
+are given. With --finds-only it only holds each mutation's text to standing exactly once in
+its file of the tree, and its case files to being there, in a moment: the inner loop's check.
 """
 
 import argparse
@@ -50,13 +53,33 @@ def sync(tree):
             copy.unlink()
 
 
+def check_finds(mutations):
+    """Whether every mutation's text stands exactly once in its file and its case files exist."""
+    wrong = []
+    for mutation in mutations:
+        found = (root / mutation["file"]).read_text().count(mutation["find"])
+        if found != 1:
+            wrong.append(f"{mutation['name']}: its text stands {found} times in {mutation['file']}")
+        for case_file in mutation["e2e"]:
+            if not (root / "tests" / "e2e" / case_file).is_file():
+                wrong.append(f"{mutation['name']}: no case file {case_file}")
+    for line in wrong:
+        print(f"FAIL {line}")
+    if not wrong:
+        print(f"the texts of all {len(mutations)} mutations stand once each")
+    return 1 if wrong else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--scratch", type=pathlib.Path, default=root / "build" / "mutants")
+    parser.add_argument("--finds-only", action="store_true")
     parser.add_argument("names", nargs="*")
     options = parser.parse_args()
     mutations = tomllib.loads((root / "tests" / "mutations" / "mutations.toml").read_text())["mutation"]
+    if options.finds_only:
+        return check_finds(mutations)
     if options.names:
         mutations = [m for m in mutations if any(part in m["name"] for part in options.names)]
     if not mutations:

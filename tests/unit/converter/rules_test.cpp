@@ -85,7 +85,10 @@ TEST(Rules, EveryMessageOfThePassesHasItsRule)
             EXPECT_EQ(rules.size(), 1u) << code << ": " << text;
             if (rules.size() != 1)
                 continue;
-            EXPECT_NE(rules[0], kNoRule) << code << ": a message of no rule in " << text;
+            if (rules[0] == kNoRule) {
+                ADD_FAILURE() << code << ": a message of no rule in " << text;
+                continue;
+            }
             EXPECT_EQ(kRules[rules[0]].code, code) << text;
         }
 }
@@ -145,6 +148,7 @@ TEST(Rules, LineEndsTheTextModeDropsAreARule)
     resetSrcContext();
     std::fclose(stream);
     ASSERT_EQ(problems.size(), 1u);
+    ASSERT_NE(problemRule(problems[0].message), kNoRule);
     const Rule& rule = kRules[problemRule(problems[0].message)];
 #if defined(_WIN32)
     EXPECT_STREQ(rule.name, "text-mode-bytes");
@@ -183,12 +187,17 @@ TEST(Rules, KeysOfBlankOffencesHaveTheirLinesAtBlockEdges)
                 recordKeysOnly();
             runChecks();
             Found found;
+            // A message of no rule is named so, never read past the table.
+            const auto nameOf = [](uint32_t message) -> std::string {
+                const size_t rule = problemRule(message);
+                return rule == kNoRule ? "(no rule)" : kRules[rule].name;
+            };
             if (keys) {
                 for (const ProblemKey& key : takeProblemKeys())
-                    found.emplace_back(key.line, kRules[problemRule(key.message)].name);
+                    found.emplace_back(key.line, nameOf(key.message));
             } else {
                 for (const Problem& problem : takeProblems())
-                    found.emplace_back(problem.line, kRules[problemRule(problem.message)].name);
+                    found.emplace_back(problem.line, nameOf(problem.message));
             }
             stopCollecting();
             unloadText();
