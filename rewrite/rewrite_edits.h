@@ -102,11 +102,13 @@ public:
     EditsFromTheEnd(const EditsFromTheEnd&) = delete;
     EditsFromTheEnd& operator=(const EditsFromTheEnd&) = delete;
 
-    // The edit at `at`, at or before the edit given before it.
+    // The edit at `at`, at or before the edit given before it: an insertion may stand at the
+    // very place of the one before (the ")" of a literal and the "_T(" of the next, adjacent),
+    // an edit in place only before it.
     void edit(size_t at, Edit edit)
     {
-        assert(at < runEnd_);
         const size_t growth = growthOf(edit);
+        assert(at + formOf(edit).dropped <= runEnd_ && (growth != 0 || at < runEnd_));
         if (growth == 0) {
             writeEditText(text_ + at, edit);
             return;
