@@ -72,9 +72,11 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     runChecks();
     reportLineCommentRefusals();
     std::vector<Problem> problems = takeProblems();
-    // As in a conversion, a file that keeps every rule is then held against the run's files, and
-    // counts as written when it passes.
-    if (problems.empty()) {
+    // --check judges each file by its content alone: it passes exactly when converting it on
+    // its own would. --diff previews the whole run, so there, as in a conversion, a file that
+    // keeps every rule is then held against the run's files, and counts as written when it
+    // passes.
+    if (problems.empty() && options.diff) {
         refuseWritingOverRunFiles();
         problems = takeProblems();
         if (problems.empty())

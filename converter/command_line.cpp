@@ -12,10 +12,14 @@
 const std::vector<OptionWord> kOptionWords = {
     {"--check", OptionId::check, ValueForm::none, "--check FILE...", kQuilletWord, 0, Platform::any,
      "report every broken rule of every file, one per line, as\n"
-     "FILE:LINE:COLUMN: error: MESSAGE; write no file"},
+     "FILE:LINE:COLUMN: error: MESSAGE; write no file; each file is\n"
+     "judged on its own, as converting it alone would judge it"},
     {"--diff", OptionId::diff, ValueForm::none, "--diff FILE...", kQuilletWord, 0, Platform::any,
      "as --check, and show what the conversion of each file that\n"
-     "keeps every rule would change, as a unified diff"},
+     "keeps every rule would change, as a unified diff; as the\n"
+     "conversion of all the files would, it refuses a destination\n"
+     "that is another file of the run, so it can fail where --check\n"
+     "passes"},
     {"--fix", OptionId::fix, ValueForm::none, "--fix FILE...", kQuilletWord, 0, Platform::any,
      "mend in each file what a machine can mend (blanks, line ends,\n"
      "a byte order mark, a last Ctrl-Z), then report what is left\n"

@@ -20,7 +20,6 @@
 #include "report_formats.h"
 #include "replace_file.h"
 #include "rules.h"
-#include "run_files.h"
 #include "run_guards.h"
 #include "src_context.h"
 #include "unified_diff.h"
@@ -69,18 +68,6 @@ int mendedCount(const std::vector<ProblemKey>& before, const std::vector<Problem
     for (const ProblemKey& problem : before)
         mended += left.count(key(problem.line, problem.message)) == 0 ? 1 : 0;
     return mended;
-}
-
-// As in a conversion, a text that keeps every rule is then held against the run's files, and
-// counts as written when it passes.
-void addRunRefusal(std::vector<Problem>& problems)
-{
-    if (!problems.empty())
-        return;
-    refuseWritingOverRunFiles();
-    problems = takeProblems();
-    if (problems.empty())
-        noteDestinationAsIfWritten();
 }
 
 void countLeft(const std::vector<Problem>& problems, bool textOut, FixTally& tally)
@@ -145,7 +132,6 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
             runChecks();
         reportLineCommentRefusals();
         std::vector<Problem> problems = takeProblems();
-        addRunRefusal(problems);
         const bool plainFormat =
             options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
         if (!mendable && !problems.empty() && plainFormat) {
@@ -175,14 +161,12 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         readSrcBytes(path);
         const std::string text = full ? std::string(srcContext.buffer) : std::string();
         std::vector<Problem> problems = problemsOfText();
-        addRunRefusal(problems);
         reportProblems(path, problems, text, nullptr);
         countLeft(problems, false, tally);
         return;
     }
     const std::string text = full ? std::string(mendedText) : std::string();
     std::vector<Problem> left = problemsOfMendedText(checked);
-    addRunRefusal(left);
     reportProblems(path, left, text, nullptr);
     tally.mended += mendedCount(checked, left);
     ++tally.filesMended;
