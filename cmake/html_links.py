@@ -2,7 +2,8 @@
 """Makes the links of a rendered HTML page work in the zip:
 
     html_links.py headings FILE   gives every heading the id GitHub gives it, so that the
-                                  README's in-page links land
+                                  README's in-page links land, and points links to Markdown
+                                  files at the pages rendered from them
     html_links.py manuals FILE    adds a line that links the HTML manuals after the title
     html_links.py see-also FILE   turns a manual's mentions of the other manuals, <b>NAME</b>(1),
                                   into links to their pages
@@ -21,6 +22,11 @@ def slug(inner):
     """GitHub's rule: the text in lower case, punctuation but - and _ dropped, spaces as -."""
     text = html.unescape(re.sub(r"<[^>]*>", "", inner)).lower()
     return re.sub(r"[^\w\- ]", "", text).replace(" ", "-")
+
+
+def link_rendered(page):
+    """A relative link to a Markdown file of the repository goes to the page rendered from it."""
+    return re.sub(r'href="((?![a-z]+:)[^"#]*)\.md(#[^"]*)?"', r'href="\1.html\2"', page)
 
 
 def add_heading_ids(page):
@@ -53,7 +59,7 @@ def main():
     with open(path, encoding="utf-8") as f:
         page = f.read()
     if action == "headings":
-        page = add_heading_ids(page)
+        page = link_rendered(add_heading_ids(page))
     elif action == "manuals":
         page = add_manual_links(page, sys.argv[3].split(","))
     elif action == "see-also":

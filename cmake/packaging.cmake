@@ -13,6 +13,7 @@ if(WIN32)
     set(manual_pages quillet quillet-lcmap yesbox)
     string(REPLACE ";" "," manual_list "${manual_pages}")
     set(html_docs)
+    set(rendered_docs)
     foreach(page ${manual_pages})
         set(page_in ${CMAKE_BINARY_DIR}/man/${page}.1)
         configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${page_in} @ONLY)
@@ -25,26 +26,28 @@ if(WIN32)
                            COMMENT "Rendering manual page ${page}.1 to HTML")
         list(APPEND html_docs ${CMAKE_BINARY_DIR}/docs/${page}.html)
     endforeach()
-    foreach(doc README CHANGELOG)
-        add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/${doc}.html
+    foreach(doc README CHANGELOG docs/benchmarks)
+        get_filename_component(doc_name ${doc} NAME)
+        add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/${doc_name}.html
                            COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_PROGRAM}
                                    -DPYTHON=${Python3_EXECUTABLE}
                                    -DMANUALS=$<$<STREQUAL:${doc},README>:${manual_list}>
                                    -DINPUT=${PROJECT_SOURCE_DIR}/${doc}.md
-                                   -DOUTPUT=${CMAKE_BINARY_DIR}/docs/${doc}.html
-                                   "-DTITLE=quillet: ${doc}"
+                                   -DOUTPUT=${CMAKE_BINARY_DIR}/docs/${doc_name}.html
+                                   "-DTITLE=quillet: ${doc_name}"
                                    -P ${PROJECT_SOURCE_DIR}/cmake/render_markdown.cmake
                            DEPENDS ${PROJECT_SOURCE_DIR}/${doc}.md
                                    ${PROJECT_SOURCE_DIR}/cmake/render_markdown.cmake
                                    ${html_links}
                            COMMENT "Rendering ${doc}.md to HTML")
+        list(APPEND rendered_docs ${CMAKE_BINARY_DIR}/docs/${doc_name}.html)
     endforeach()
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/docs)
-    add_custom_target(html_docs ALL DEPENDS ${html_docs} ${CMAKE_BINARY_DIR}/docs/README.html
-                                            ${CMAKE_BINARY_DIR}/docs/CHANGELOG.html)
+    add_custom_target(html_docs ALL DEPENDS ${html_docs} ${rendered_docs})
     install(FILES ${CMAKE_BINARY_DIR}/docs/README.html ${CMAKE_BINARY_DIR}/docs/CHANGELOG.html
             DESTINATION .)
-    install(FILES ${html_docs} ${PROJECT_SOURCE_DIR}/docs/yesbox.png DESTINATION docs)
+    install(FILES ${html_docs} ${CMAKE_BINARY_DIR}/docs/benchmarks.html
+                  ${PROJECT_SOURCE_DIR}/docs/yesbox.png DESTINATION docs)
 else()
     find_program(GZIP_PROGRAM gzip REQUIRED)
     set(man_pages_gz)

@@ -404,6 +404,7 @@ $top/bin/quillet-lcmap.exe
 $top/bin/quillet.exe
 $top/bin/yesbox.exe
 $top/docs/
+$top/docs/benchmarks.html
 $top/docs/quillet-lcmap.html
 $top/docs/quillet.html
 $top/docs/yesbox.html
