@@ -7,7 +7,6 @@
 
 #include "file_calls.h"
 #include "run_guards.h"
-#include "src_context.h"
 
 namespace {
 
