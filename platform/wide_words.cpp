@@ -203,7 +203,7 @@ bool namesReservedDevice(std::string_view path)
     name = name.substr(0, name.find('.'));
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
-    if (name.size() != 3 && name.size() != 4)
+    if (name.size() < 3 || name.size() > 5)
         return false;
     std::string upper(name);
     for (char& c : upper)
@@ -211,6 +211,11 @@ bool namesReservedDevice(std::string_view path)
             c = static_cast<char>(c - 'a' + 'A');
     if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
         return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-           upper[3] >= '1' && upper[3] <= '9';
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT"))
+        return false;
+    // A digit from 1 to 9, or a superscript one, two or three (U+00B9, U+00B2, U+00B3 in UTF-8),
+    // which Windows takes for the same ports.
+    const std::string_view port = std::string_view(upper).substr(3);
+    return (port.size() == 1 && port[0] >= '1' && port[0] <= '9') || port == "\xC2\xB9" ||
+           port == "\xC2\xB2" || port == "\xC2\xB3";
 }

@@ -92,9 +92,11 @@ TEST(WideWords, MatchesWildcardsOnWholeNames)
 TEST(WideWords, NamesReservedDevices)
 {
     for (const char* path : {"con.cpp", "CON", "aux.c", "Nul.x.c", "prn", "com1.c", "LPT9.h",
-                             "src\\con.cpp", "src/aux.c", "C:nul.c", "con .c", "dir.d\\com5"})
+                             "src\\con.cpp", "src/aux.c", "C:nul.c", "con .c", "dir.d\\com5",
+                             "COM\xC2\xB9.c", "com\xC2\xB2", "LPT\xC2\xB3.h", "lpt\xC2\xB9"})
         EXPECT_TRUE(namesReservedDevice(path)) << path;
     for (const char* path : {"console.c", "icon.c", "com0.c", "com10.c", "lpt.c", "con\\x.c",
-                             "auxi.c", "a.con", "", "comx.c", "nul_lc_map.txt"})
+                             "auxi.c", "a.con", "", "comx.c", "nul_lc_map.txt",
+                             "com\xC2\xB4.c", "com\xC2\xB9\xC2\xB9.c", "con\xC2\xB9.c", "com\xC2.c"})
         EXPECT_FALSE(namesReservedDevice(path)) << path;
 }
