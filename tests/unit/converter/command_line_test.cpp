@@ -31,8 +31,10 @@ TEST(CommandLine, OptionWordsCountWhereverTheyStandBeforeTheEnd)
         {{"--diff", "a.cpp", "--check"}, RunMode::diff, {"a.cpp"}},
         {{"--", "--check", "a.cpp"}, RunMode::convert, {"--check", "a.cpp"}},
         {{"--check", "--", "--"}, RunMode::check, {"--"}},
-        {{"-", "--checks", "--check.cpp", "--check=1"}, RunMode::convert,
-         {"-", "--checks", "--check.cpp", "--check=1"}},
+        {{"-", "--check.cpp", "-x.c", "--check=1.c"}, RunMode::convert,
+         {"-", "--check.cpp", "-x.c", "--check=1.c"}},
+        {{"--", "--chekc", "-x"}, RunMode::convert, {"--chekc", "-x"}},
+        {{"--exclude", "-x", "--check", "d"}, RunMode::check, {"d"}},
         {{"a.cpp", "--help", "--version"}, RunMode::help, {}},
         {{"a.cpp", "--version", "--help"}, RunMode::version, {}},
     };
@@ -46,12 +48,42 @@ TEST(CommandLine, OptionWordsCountWhereverTheyStandBeforeTheEnd)
     }
 }
 
-TEST(CommandLine, WordsOfQuilletAloneArePathsOfTheMapTool)
+struct UnknownRow {
+    std::vector<std::string> words;
+    unsigned program;
+    const char* error;
+};
+
+TEST(CommandLine, AWordLikeAnOptionWithoutADotIsRefusedWithTheNearestWord)
 {
-    std::vector<std::string> words = {"--check", "--diff", "a.cpp"};
-    const CommandLine line = readWords(words, kLcmapWord);
-    EXPECT_EQ(line.mode, RunMode::convert);
-    EXPECT_EQ(line.paths.size(), 3u);
+    const UnknownRow rows[] = {
+        {{"main.c", "--chekc"}, kQuilletWord, "unknown option '--chekc'; did you mean '--check'?"},
+        {{"--colorx", "a.c"}, kQuilletWord, "unknown option '--colorx'; did you mean '--color'?"},
+        {{"--check=1"}, kQuilletWord, "unknown option '--check=1'; did you mean '--check'?"},
+        {{"--tab-widht=4"}, kQuilletWord,
+         "unknown option '--tab-widht=4'; did you mean '--tab-width'?"},
+        {{"--exclud", "x"}, kQuilletWord, "unknown option '--exclud'; did you mean '--exclude'?"},
+        // Two edits away, and a tie: the first of --help's order.
+        {{"--fi"}, kQuilletWord, "unknown option '--fi'; did you mean '--fix'?"},
+        {{"--dif="}, kQuilletWord, "unknown option '--dif='; did you mean '--diff'?"},
+        {{"--hlep"}, kQuilletWord, "unknown option '--hlep'; did you mean '--help'?"},
+        // Three edits away, or only near "--": no hint.
+        {{"--chxxx"}, kQuilletWord, "unknown option '--chxxx'"},
+        {{"-x"}, kQuilletWord, "unknown option '-x'"},
+        {{"-", "--statisticssss"}, kQuilletWord, "unknown option '--statisticssss'"},
+        {{"-h"}, kQuilletWord, "unknown option '-h'"},
+        // The first unknown word is named, before the errors of known words.
+        {{"--chekc", "--fixx", "--tab-width"}, kQuilletWord,
+         "unknown option '--chekc'; did you mean '--check'?"},
+        // The map tool knows its own words only.
+        {{"--check", "a.cpp"}, kLcmapWord, "unknown option '--check'"},
+        {{"--verison", "a.cpp"}, kLcmapWord, "unknown option '--verison'; did you mean '--version'?"},
+    };
+    for (const UnknownRow& row : rows) {
+        std::vector<std::string> words = row.words;
+        const CommandLine line = readWords(words, row.program);
+        EXPECT_EQ(line.usageError, row.error) << words.front();
+    }
 }
 
 TEST(CommandLine, EveryWordHoldsNoDotAndServesAProgram)
