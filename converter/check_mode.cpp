@@ -88,6 +88,14 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     noteOutputFailure();
 }
 
+void reportStandardInputClosed()
+{
+    const std::string why = "standard input is closed";
+    flushStandardOutput();
+    printErr("quillet: -: %s\n", why.c_str());
+    reportUnreadable("-", why);
+}
+
 }  // namespace
 
 bool isStandardInput(const char* path)
@@ -115,6 +123,13 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
             flushStandardOutput();
             printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
             reportUnreadable(source.path.c_str(), source.failure);
+            ++unreadable;
+            continue;
+        }
+        if (options.stdinClosed && isStandardInput(source.path.c_str())) {
+            // What stands there is the null device, filled in at the start: no text of the
+            // user's, and an empty one would be taken back as the mend of -.
+            reportStandardInputClosed();
             ++unreadable;
             continue;
         }

@@ -67,6 +67,10 @@ TEST(CommandLine, AWordLikeAnOptionWithoutADotIsRefusedWithTheNearestWord)
         {{"--fi"}, kQuilletWord, "unknown option '--fi'; did you mean '--fix'?"},
         {{"--dif="}, kQuilletWord, "unknown option '--dif='; did you mean '--diff'?"},
         {{"--hlep"}, kQuilletWord, "unknown option '--hlep'; did you mean '--help'?"},
+        // A swap of neighbours is one edit.
+        {{"--chekcs"}, kQuilletWord, "unknown option '--chekcs'; did you mean '--check'?"},
+        {{"--ouptut-fromat=json"}, kQuilletWord,
+         "unknown option '--ouptut-fromat=json'; did you mean '--output-format'?"},
         // Three edits away, or only near "--": no hint.
         {{"--chxxx"}, kQuilletWord, "unknown option '--chxxx'"},
         {{"-x"}, kQuilletWord, "unknown option '-x'"},
@@ -92,5 +96,24 @@ TEST(CommandLine, EveryWordHoldsNoDotAndServesAProgram)
         EXPECT_EQ(std::string(row.word).find('.'), std::string::npos) << row.word;
         EXPECT_NE(row.programs, 0u) << row.word;
         EXPECT_EQ(std::string(row.label).rfind(row.word, 0), 0u) << row.word;
+    }
+}
+
+TEST(CommandLine, TabWidthTakesOneOrTwoDecimalDigitsUpTo16)
+{
+    const std::pair<const char*, int> rows[] = {
+        {"--tab-width=1", 1}, {"--tab-width=08", 8}, {"--tab-width=16", 16},
+        {"--tab-width=016", 0}, {"--tab-width=17", 0}, {"--tab-width=0", 0},
+        {"--tab-width=+4", 0}, {"--tab-width=", 0},
+    };
+    for (const auto& [word, width] : rows) {
+        std::vector<std::string> words = {"--fix", word, "a.c"};
+        const CommandLine line = readWords(words, kQuilletWord);
+        if (width == 0) {
+            EXPECT_NE(line.usageError.find("invalid tab width"), std::string::npos) << word;
+        } else {
+            EXPECT_EQ(line.usageError, "") << word;
+            EXPECT_EQ(line.tabWidth, width) << word;
+        }
     }
 }
