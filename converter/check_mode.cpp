@@ -13,6 +13,7 @@
 #include "console_text.h"
 #include "pipeline.h"
 #include "problems.h"
+#include "quoted_names.h"
 #include "run_files.h"
 #include "run_guards.h"
 #include "source_walk.h"
@@ -121,7 +122,8 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
         const FoundSource& source = sources[static_cast<size_t>(i)];
         if (!source.failure.empty()) {
             flushStandardOutput();
-            printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
+            printErr("quillet: %s: %s\n", reportedName(source.path).c_str(),
+                     source.failure.c_str());
             reportUnreadable(source.path.c_str(), source.failure);
             ++unreadable;
             continue;
