@@ -110,16 +110,23 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
                                         const char* cause)>& refused)
 {
     const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
-    const int files = static_cast<int>(sources.size());
     // Files found in a directory count as named.
     std::vector<char*> named;
     for (const FoundSource& source : sources)
-        named.push_back(const_cast<char*>(source.path.c_str()));
+        if (source.note.empty())
+            named.push_back(const_cast<char*>(source.path.c_str()));
+    const int files = static_cast<int>(named.size());
     noteRunSources(named.data(), files);
     startReport(options.style);
     startCollecting();
-    for (int i = 0; i < files; ++i) {
-        const FoundSource& source = sources[static_cast<size_t>(i)];
+    int number = 0;
+    for (const FoundSource& source : sources) {
+        if (!source.note.empty()) {
+            flushStandardOutput();
+            printErr("quillet: %s\n", source.note.c_str());
+            continue;
+        }
+        ++number;
         if (!source.failure.empty()) {
             flushStandardOutput();
             printErr("quillet: %s: %s\n", reportedName(source.path).c_str(),
@@ -135,7 +142,7 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
             ++unreadable;
             continue;
         }
-        srcContext.fileNumber = i + 1;
+        srcContext.fileNumber = number;
         // Each file's failure is its own: no error number of an earlier one reaches it.
         errno = 0;
         try {
