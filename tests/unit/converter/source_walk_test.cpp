@@ -83,9 +83,12 @@ TEST(SourceWalk, LinksAreFollowedOnlyToFilesUnderTheDirectoryNamed)
     const std::string dir = scratchDir();
     fs::create_directories(dir + "tree/sub");
     fs::create_directories(dir + "outside");
-    for (const char* name : {"tree/a.c", "tree/sub/b.txt", "tree/v1.2.c", "outside/o.c"})
+    fs::create_directories(dir + "tree.old");
+    for (const char* name : {"tree/a.c", "tree/sub/b.txt", "tree/v1.2.c", "outside/o.c",
+                             "tree.old/a.c"})
         writeBytes(dir + name, "x;\n");
     fs::create_symlink("../outside/o.c", dir + "tree/out.c");
+    fs::create_symlink("../tree.old/a.c", dir + "tree/old.c");
     fs::create_symlink(dir + "outside/o.c", dir + "tree/sub/abs.h");
     fs::create_symlink("../a.c", dir + "tree/sub/up.c");
     fs::create_symlink("b.txt", dir + "tree/sub/b.c");
@@ -93,6 +96,8 @@ TEST(SourceWalk, LinksAreFollowedOnlyToFilesUnderTheDirectoryNamed)
     const std::string tree = dir + "tree";
     EXPECT_EQ(walked(tree), (std::vector<std::string>{
                                 tree + "/a.c",
+                                "note: " + tree + "/old.c: a link to a file outside " + tree +
+                                    "; left out",
                                 "note: " + tree + "/out.c: a link to a file outside " + tree +
                                     "; left out",
                                 "note: " + tree + "/sub/abs.h: a link to a file outside " + tree +
