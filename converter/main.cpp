@@ -5,6 +5,7 @@
 #include "check_mode.h"
 #include "console_text.h"
 #include "command_line.h"
+#include "file_calls.h"
 #include "fix_mode.h"
 #include "pipeline.h"
 #include "run_files.h"
@@ -34,6 +35,8 @@ int convertFiles(char* const* paths, int count)
 
 int main(int argc, char** argv)
 {
+    // Asked before the run fills a closed descriptor with the null device.
+    const bool stdinClosed = !isDescriptorOpen(0);
     prepareRun("quillet");
     CommandLine line = readCommandLine(takeCommandWords(argc, argv), kQuilletWord);
     if (!line.usageError.empty())
@@ -58,6 +61,7 @@ int main(int argc, char** argv)
         CheckOptions options;
         if (!readCheckOptions(line, options, why))
             return reportUsageError("quillet", why);
+        options.stdinClosed = stdinClosed;
         if (line.mode == RunMode::fix)
             return fixFiles(paths, count, options, line.tabWidth);
         return checkFiles(paths, count, options);

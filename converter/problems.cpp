@@ -11,6 +11,7 @@
 
 #include "rules.h"
 #include "console_text.h"
+#include "quoted_names.h"
 #include "run_guards.h"
 #include "src_context.h"
 
@@ -372,7 +373,7 @@ void abandonFile(const char* format, va_list args, int errorNumber)
         message += ')';
     }
     std::string line = "quillet: ";
-    line += srcContext.srcPath == nullptr ? "" : srcContext.srcPath;
+    line += reportedName(srcContext.srcPath == nullptr ? "" : srcContext.srcPath);
     line += ": ";
     line += message;
     line += '\n';

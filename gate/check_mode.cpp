@@ -14,6 +14,7 @@
 #include "console_text.h"
 #include "pipeline.h"
 #include "problems.h"
+#include "quoted_names.h"
 #include "run_files.h"
 #include "run_guards.h"
 #include "source_walk.h"
@@ -91,6 +92,14 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     noteOutputFailure();
 }
 
+void reportStandardInputClosed()
+{
+    const std::string why = "standard input is closed";
+    flushStandardOutput();
+    printErr("quillet: -: %s\n", why.c_str());
+    reportUnreadable("-", why);
+}
+
 }  // namespace
 
 bool isStandardInput(const char* path)
@@ -104,24 +113,39 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
                                         const char* cause)>& refused)
 {
     const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
-    const int files = static_cast<int>(sources.size());
     // Files found in a directory count as named.
     std::vector<char*> named;
     for (const FoundSource& source : sources)
-        named.push_back(const_cast<char*>(source.path.c_str()));
+        if (source.note.empty())
+            named.push_back(const_cast<char*>(source.path.c_str()));
+    const int files = static_cast<int>(named.size());
     noteRunSources(named.data(), files);
     startReport(options.style);
     startCollecting();
-    for (int i = 0; i < files; ++i) {
-        const FoundSource& source = sources[static_cast<size_t>(i)];
+    int number = 0;
+    for (const FoundSource& source : sources) {
+        if (!source.note.empty()) {
+            flushStandardOutput();
+            printErr("quillet: %s\n", source.note.c_str());
+            continue;
+        }
+        ++number;
         if (!source.failure.empty()) {
             flushStandardOutput();
-            printErr("quillet: %s: %s\n", source.path.c_str(), source.failure.c_str());
+            printErr("quillet: %s: %s\n", reportedName(source.path).c_str(),
+                     source.failure.c_str());
             reportUnreadable(source.path.c_str(), source.failure);
             ++unreadable;
             continue;
         }
-        srcContext.fileNumber = i + 1;
+        if (options.stdinClosed && isStandardInput(source.path.c_str())) {
+            // What stands there is the null device, filled in at the start: no text of the
+            // user's, and an empty one would be taken back as the mend of -.
+            reportStandardInputClosed();
+            ++unreadable;
+            continue;
+        }
+        srcContext.fileNumber = number;
         // Each file's failure is its own: no error number of an earlier one reaches it.
         errno = 0;
         try {

@@ -15,6 +15,7 @@ struct CheckOptions {
     ReportStyle style;
     const char* stdinName;  // the name of standard input's text (the path "-"); null: "-"
     std::vector<const char*> excludes;
+    bool stdinClosed = false;  // standard input was closed when the run began: "-" is not read
 };
 
 // Whether the path stands for standard input ("-").

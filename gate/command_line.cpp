@@ -1,6 +1,7 @@
 // The command line's option words, and what --help and --version print.
 #include "command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -104,6 +105,75 @@ const OptionWord* rowOf(std::string_view word, unsigned program)
     return nullptr;
 }
 
+// The optimal string alignment distance: the fewest insertions, deletions, substitutions and
+// swaps of two neighbours that turn one word into the other, no part edited twice. Only a
+// distance of at most 2 is asked for, so words whose lengths differ by more are not measured
+// (and a long word costs nothing).
+size_t alignmentDistance(std::string_view a, std::string_view b)
+{
+    constexpr size_t kFar = 3;
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) >= kFar)
+        return kFar;
+    const size_t width = b.size() + 1;
+    std::vector<size_t> rows(3 * width);
+    for (size_t i = 0; i <= a.size(); ++i) {
+        size_t* const row = &rows[(i % 3) * width];
+        const size_t* const up = &rows[((i + 2) % 3) * width];
+        const size_t* const upTwo = &rows[((i + 1) % 3) * width];
+        for (size_t j = 0; j <= b.size(); ++j) {
+            if (i == 0 || j == 0) {
+                row[j] = i + j;
+                continue;
+            }
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({up[j] + 1, row[j - 1] + 1, up[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], upTwo[j - 2] + 1);
+        }
+    }
+    return rows[(a.size() % 3) * width + b.size()];
+}
+
+// The option word nearest to an unknown one, compared up to its '=': the first in --help's
+// order of those at most two edits away, or null. "--" and "/?" are no hints: two characters
+// are near any short word.
+const OptionWord* nearestRow(std::string_view word, unsigned program)
+{
+    word = word.substr(0, word.find('='));
+    const OptionWord* nearest = nullptr;
+    size_t best = 3;
+    for (const OptionWord& row : kOptionWords) {
+        if (!servesHere(row, program) || std::strlen(row.word) <= 2)
+            continue;
+        const size_t distance = alignmentDistance(word, row.word);
+        if (distance < best) {
+            best = distance;
+            nearest = &row;
+        }
+    }
+    return nearest;
+}
+
+// A word that the loader would refuse anyway for its missing dot, and that looks like an
+// option: refused as a mistyped one rather than taken for a path.
+bool isUnknownOption(std::string_view word)
+{
+    return word.size() > 1 && word.front() == '-' && word.find('.') == std::string_view::npos;
+}
+
+std::string unknownOptionError(std::string_view word, unsigned program)
+{
+    std::string why = "unknown option '";
+    why += word;
+    why += '\'';
+    if (const OptionWord* const row = nearestRow(word, program); row != nullptr) {
+        why += "; did you mean '";
+        why += row->word;
+        why += "'?";
+    }
+    return why;
+}
+
 // --diff checks too: with both, the diff is shown. With --fix, --diff shows the mend.
 RunMode combined(RunMode mode, OptionId word)
 {
@@ -200,6 +270,8 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
         char* const word = words[i].text;
         const OptionWord* const row = optionsEnded ? nullptr : rowOf(word, program);
         if (row == nullptr) {
+            if (!optionsEnded && isUnknownOption(word) && line.usageError.empty())
+                line.usageError = unknownOptionError(word, program);
             addPath(line, words[i]);
             continue;
         }

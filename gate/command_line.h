@@ -74,7 +74,9 @@ struct CommandLine {
 
 // Reads argv[1..argc-1] for the program (kQuilletWord or kLcmapWord). Only the table's
 // exact words are options, wherever they stand before "--"; "--" ends them. Every other
-// word is a path. --help and --version are taken as soon as they are met.
+// word is a path, but for one before "--" that begins with '-', is not "-" and holds no dot:
+// no path the loader takes, it is an unknown option, a usage error that names the nearest
+// word of the table. --help and --version are taken as soon as they are met.
 // A word that is a pattern of file names (Windows) is replaced by the files it matches, in
 // their order, and stays as it is when it matches none.
 CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned program);

@@ -17,6 +17,7 @@
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
+#include "quoted_names.h"
 #include "report_formats.h"
 #include "replace_file.h"
 #include "rules.h"
@@ -90,7 +91,8 @@ void writeTextOut(std::string_view text)
 void reportWriteFailure(const char* path, const std::string& why)
 {
     flushStandardOutput();
-    printErr("quillet: %s: can't write the mended text back (%s)\n", path, why.c_str());
+    printErr("quillet: %s: can't write the mended text back (%s)\n", reportedName(path).c_str(),
+             why.c_str());
 }
 
 void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTally& tally)

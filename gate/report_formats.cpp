@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "console_text.h"
+#include "dir_calls.h"
+#include "quoted_names.h"
 #include "rules.h"
 #include "run_guards.h"
 
@@ -137,7 +139,7 @@ void appendPlace(std::string& out, const char* path, int32_t line, int32_t colum
 {
     if (color)
         out += kBold;
-    out += path;
+    out += reportedName(path);
     out += ':';
     appendNumber(out, line);
     out += ':';
@@ -242,14 +244,17 @@ struct LineFinder {
     }
 };
 
-// The artifact's URI: the path's bytes percent-encoded, '/' for a separator; a relative
-// path is taken from the run's directory, an absolute one is a file URI.
-void appendUri(std::string& out, std::string_view path, bool& relative)
+// The artifact's URI: the path's bytes percent-encoded, '/' for a separator (on POSIX a
+// backslash is none, and is encoded as any other byte); a relative path is taken from the
+// run's directory, an absolute one is a file URI.
+void appendUri(std::string& out, std::string_view typed, bool& relative)
 {
+    const std::string slashed = withSlashes(std::string(typed));
+    std::string_view path = slashed;
     std::string uri;
     const bool drive = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    relative = !drive && !path.starts_with('/') && !path.starts_with('\\');
+    relative = !drive && !path.starts_with('/');
     if (!relative)
         uri = drive ? "file:///" : "file://";
     while (relative && path.starts_with("./"))
@@ -259,9 +264,7 @@ void appendUri(std::string& out, std::string_view path, bool& relative)
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
                           c == '/' || (drive && c == ':' && uri.size() == 9);
-        if (c == '\\')
-            uri += '/';
-        else if (kept)
+        if (kept)
             uri += static_cast<char>(c);
         else {
             uri += '%';
@@ -329,10 +332,12 @@ void appendSarifResult(std::string& out, const char* path, const Problem& proble
     out += '}';
 }
 
-// A workflow command's value: '%', CR and LF escaped, and in a property also ':' and ','.
+// A workflow command's value: '%', CR and LF escaped, and in a property (the file's name)
+// also ':' and ',', and every other control byte as \xNN, which would reach a terminal raw.
 void appendWorkflowValue(std::string& out, std::string_view text, bool property)
 {
     for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         if (c == '%')
             out += "%25";
         else if (c == '\r')
@@ -343,7 +348,10 @@ void appendWorkflowValue(std::string& out, std::string_view text, bool property)
             out += "%3A";
         else if (property && c == ',')
             out += "%2C";
-        else
+        else if (property && (byte < 32 || byte == 127)) {
+            out += "\\x";
+            appendHex(out, byte, false);
+        } else
             out += c;
     }
 }
@@ -369,7 +377,7 @@ void appendGithubLine(std::string& out, const char* path, const Problem& problem
 void appendMsvcLine(std::string& out, const char* path, const Problem& problem)
 {
     const Rule* const rule = ruleOf(problem);
-    out += path;
+    out += reportedName(path);
     out += '(';
     appendNumber(out, problem.line);
     out += ',';

@@ -2,10 +2,12 @@
 #include "source_walk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 
 #include "dir_calls.h"
+#include "quoted_names.h"
 
 namespace {
 
@@ -57,28 +59,82 @@ bool isSourceName(const std::string& name)
     return dot != std::string::npos && isSourceExtension(name.substr(dot + 1));
 }
 
-void walkDirectory(const std::string& path, char separator,
-                   const std::vector<std::string>& excludes, std::vector<FoundSource>& found)
+FoundSource unopened(const std::string& path, int error)
+{
+    return {path, std::string("can't open the directory (") + std::strerror(error) + ")", {}};
+}
+
+// One walk of a directory named on the command line.
+struct Walk {
+    const std::string& top;  // as typed
+    std::string inside;      // the prefix of every resolved path under it, '/' for separators
+    char separator;
+    const std::vector<std::string>& excludes;
+    std::vector<FoundSource>& found;
+};
+
+// Whether the file that the link found in the walk names is under the walked directory; a
+// link that can't be followed is reported as an entry that can't be looked at.
+bool leadsInside(const std::string& link, const std::string& directory, Walk& walk)
+{
+    std::string target;
+    if (!resolvePath(link, target)) {
+        walk.found.push_back(unopened(directory, errno));
+        return false;
+    }
+    if (withSlashes(target).starts_with(walk.inside))
+        return true;
+    walk.found.push_back({{}, {},
+                          "note: " + reportedName(link) + ": a link to a file outside " +
+                              reportedName(walk.top) + "; left out"});
+    return false;
+}
+
+void walkDirectory(const std::string& path, Walk& walk)
 {
     std::vector<DirEntry> entries;
-    if (!listDirectory(path, entries)) {
-        found.push_back({path, std::string("can't read the directory (") + std::strerror(errno) + ")"});
+    int lookupError = 0;
+    if (!listDirectory(path, entries, lookupError)) {
+        walk.found.push_back(unopened(path, errno));
         return;
     }
+    if (lookupError != 0)
+        walk.found.push_back(unopened(path, lookupError));
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    const bool joined = !path.empty() && (path.back() == '/' || path.back() == separator);
+    const bool joined = !path.empty() && (path.back() == '/' || path.back() == walk.separator);
     for (const DirEntry& entry : entries) {
         if (entry.hidden || entry.kind == EntryKind::other)
             continue;
-        const std::string child = joined ? path + entry.name : path + separator + entry.name;
-        if (isExcluded(child, entry.name, excludes))
+        const std::string child =
+            joined ? path + entry.name : path + walk.separator + entry.name;
+        if (isExcluded(child, entry.name, walk.excludes))
             continue;
         if (entry.kind == EntryKind::directory)
-            walkDirectory(child, separator, excludes, found);
-        else if (isSourceName(entry.name))
-            found.push_back({child, {}});
+            walkDirectory(child, walk);
+        else if (isSourceName(entry.name) && (!entry.link || leadsInside(child, path, walk)))
+            walk.found.push_back({child, {}, {}});
     }
+}
+
+// Walks the directory named on the command line: links to files are followed only to files
+// under it, so that a mend of the tree writes nowhere else.
+void walkNamedDirectory(const std::string& path, const std::vector<std::string>& excludes,
+                        std::vector<FoundSource>& found)
+{
+    Walk walk{path, {}, separatorOf(path), excludes, found};
+    if (!resolvePath(path, walk.inside)) {
+        found.push_back(unopened(path, errno));
+        return;
+    }
+    walk.inside = withSlashes(walk.inside);
+    if (!walk.inside.ends_with('/'))
+        walk.inside += '/';
+    const size_t before = found.size();
+    walkDirectory(path, walk);
+    if (std::all_of(found.begin() + static_cast<std::ptrdiff_t>(before), found.end(),
+                    [](const FoundSource& source) { return !source.note.empty(); }))
+        found.push_back({{}, {}, "warning: " + reportedName(path) + " holds no C or C++ source"});
 }
 
 }  // namespace
@@ -129,10 +185,10 @@ std::vector<FoundSource> findSources(char* const* paths, int count,
     for (int i = 0; i < count; ++i) {
         const std::string path = paths[i];
         if (path == "-" || !isDirectoryPath(paths[i])) {
-            found.push_back({path, {}});
+            found.push_back({path, {}, {}});
             continue;
         }
-        walkDirectory(path, separatorOf(path), patterns, found);
+        walkNamedDirectory(path, patterns, found);
     }
     return found;
 }

@@ -7,12 +7,17 @@
 struct FoundSource {
     std::string path;
     std::string failure;  // why a directory below could not be read; empty for a source
+    // A line for standard error at this place of the walk (after "quillet: "), for no file:
+    // a link left out, a directory that holds no source.
+    std::string note;
 };
 
 // Each path as given, or, for a directory, the sources found below it: depth first, each
 // directory's entries in byte order, hidden entries left out (not a directory given), links
-// to files followed and links to directories not, and what matches an exclude pattern left
-// out (a directory not entered).
+// to files followed where they lead to a file under the directory named (a note for each
+// other) and links to directories not, and what matches an exclude pattern left out (a
+// directory not entered). A directory that can't be read, or holds an entry that can't be
+// looked at, is a failure; one named that yields no source, a warning.
 std::vector<FoundSource> findSources(char* const* paths, int count,
                                      const std::vector<const char*>& excludes);
 

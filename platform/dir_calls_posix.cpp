@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "dir_calls.h"
@@ -13,8 +14,9 @@ bool isDirectoryPath(const char* path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool listDirectory(const std::string& path, std::vector<DirEntry>& entries)
+bool listDirectory(const std::string& path, std::vector<DirEntry>& entries, int& lookupError)
 {
+    lookupError = 0;
     DIR* const dir = opendir(path.c_str());
     if (dir == nullptr)
         return false;
@@ -25,20 +27,33 @@ bool listDirectory(const std::string& path, std::vector<DirEntry>& entries)
             continue;
         const std::string full = path + "/" + name;
         struct stat st;
-        EntryKind kind = EntryKind::other;
-        if (lstat(full.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
-                kind = EntryKind::directory;
-            else if (S_ISREG(st.st_mode) ||
-                     (S_ISLNK(st.st_mode) && stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)))
-                kind = EntryKind::file;
+        if (lstat(full.c_str(), &st) != 0) {
+            if (errno != ENOENT && lookupError == 0)
+                lookupError = errno;
+            continue;
         }
-        entries.push_back({name, kind, name[0] == '.'});
+        const bool link = S_ISLNK(st.st_mode);
+        EntryKind kind = EntryKind::other;
+        if (S_ISDIR(st.st_mode))
+            kind = EntryKind::directory;
+        else if (S_ISREG(st.st_mode) || (link && stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+            kind = EntryKind::file;
+        entries.push_back({name, kind, name[0] == '.', link});
     }
     const int error = errno;
     closedir(dir);
     errno = error;
     return error == 0;
+}
+
+bool resolvePath(const std::string& path, std::string& resolved)
+{
+    char* const found = realpath(path.c_str(), nullptr);
+    if (found == nullptr)
+        return false;
+    resolved = found;
+    std::free(found);
+    return true;
 }
 
 bool isSourceExtension(const std::string& extension)

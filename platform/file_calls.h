@@ -143,6 +143,8 @@ bool identifyFile(const char* path, FileIdentity& identity);
 // Opens the null device for reading on each closed descriptor of standard input, output and
 // error, so that no file of the run takes its number, and writing there still fails.
 void fillClosedStandardDescriptors();
+// Whether the descriptor stands for an open file; asked before the closed ones are filled.
+bool isDescriptorOpen(int fd);
 // What tells a file's version apart: its identity (device and file number), size and time of
 // last change. Two stamps of a file are equal while nothing has changed it or taken its name.
 struct FileStamp {

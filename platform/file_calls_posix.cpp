@@ -553,3 +553,11 @@ TextModeView textModeView(std::string_view bytes)
 void setStandardInputBinary()
 {
 }
+
+bool isDescriptorOpen(int fd)
+{
+    const int keptErrno = errno;
+    const bool open = fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+    errno = keptErrno;
+    return open;
+}

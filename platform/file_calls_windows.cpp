@@ -484,3 +484,12 @@ void setStandardInputBinary()
 {
     _setmode(_fileno(stdin), _O_BINARY);
 }
+
+bool isDescriptorOpen(int fd)
+{
+    const int keptErrno = errno;
+    // -2: the descriptor is there but stands for no stream.
+    const intptr_t handle = _get_osfhandle(fd);
+    errno = keptErrno;
+    return handle != -1 && handle != -2;
+}

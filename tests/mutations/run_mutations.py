@@ -57,7 +57,8 @@ def check_finds(mutations):
     """Whether every mutation's text stands exactly once in its file and its case files exist."""
     wrong = []
     for mutation in mutations:
-        found = (root / mutation["file"]).read_text().count(mutation["find"])
+        path = root / mutation["file"]
+        found = path.read_text().count(mutation["find"]) if path.is_file() else 0
         if found != 1:
             wrong.append(f"{mutation['name']}: its text stands {found} times in {mutation['file']}")
         for case_file in mutation["e2e"]:

@@ -55,3 +55,34 @@ TEST(CheckMode, FilesGivenUpLeaveNoStreamOpen)
               std::string::npos)
         << report.err;
 }
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+// Standard input closed at the start holds the null device, or whatever the process opened
+// there since: "-" is then no text to judge, whatever it reads.
+TEST(CheckMode, StandardInputClosedAtTheStartIsNotRead)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], "int x;\n", 7), 7);
+    close(pipeEnds[1]);
+    const int kept = dup(0);
+    ASSERT_EQ(dup2(pipeEnds[0], 0), 0);
+    close(pipeEnds[0]);
+    char dash[] = "-";
+    char* words[] = {dash};
+    CheckOptions options{false, {OutputFormat::gcc, false, false, false}, nullptr, {}};
+    options.stdinClosed = true;
+    int status = 0;
+    const AbortReport report = runCapturing([&] { status = checkFiles(words, 1, options); });
+    dup2(kept, 0);
+    close(kept);
+    EXPECT_FALSE(report.aborted);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(report.out, "");
+    EXPECT_EQ(report.err, "quillet: -: standard input is closed\n"
+                          "quillet: 1 of 1 file could not be read\n");
+}
+#endif

@@ -31,8 +31,10 @@ TEST(CommandLine, OptionWordsCountWhereverTheyStandBeforeTheEnd)
         {{"--diff", "a.cpp", "--check"}, RunMode::diff, {"a.cpp"}},
         {{"--", "--check", "a.cpp"}, RunMode::convert, {"--check", "a.cpp"}},
         {{"--check", "--", "--"}, RunMode::check, {"--"}},
-        {{"-", "--checks", "--check.cpp", "--check=1"}, RunMode::convert,
-         {"-", "--checks", "--check.cpp", "--check=1"}},
+        {{"-", "--check.cpp", "-x.c", "--check=1.c"}, RunMode::convert,
+         {"-", "--check.cpp", "-x.c", "--check=1.c"}},
+        {{"--", "--chekc", "-x"}, RunMode::convert, {"--chekc", "-x"}},
+        {{"--exclude", "-x", "--check", "d"}, RunMode::check, {"d"}},
         {{"a.cpp", "--help", "--version"}, RunMode::help, {}},
         {{"a.cpp", "--version", "--help"}, RunMode::version, {}},
     };
@@ -46,12 +48,46 @@ TEST(CommandLine, OptionWordsCountWhereverTheyStandBeforeTheEnd)
     }
 }
 
-TEST(CommandLine, WordsOfQuilletAloneArePathsOfTheMapTool)
+struct UnknownRow {
+    std::vector<std::string> words;
+    unsigned program;
+    const char* error;
+};
+
+TEST(CommandLine, AWordLikeAnOptionWithoutADotIsRefusedWithTheNearestWord)
 {
-    std::vector<std::string> words = {"--check", "--diff", "a.cpp"};
-    const CommandLine line = readWords(words, kLcmapWord);
-    EXPECT_EQ(line.mode, RunMode::convert);
-    EXPECT_EQ(line.paths.size(), 3u);
+    const UnknownRow rows[] = {
+        {{"main.c", "--chekc"}, kQuilletWord, "unknown option '--chekc'; did you mean '--check'?"},
+        {{"--colorx", "a.c"}, kQuilletWord, "unknown option '--colorx'; did you mean '--color'?"},
+        {{"--check=1"}, kQuilletWord, "unknown option '--check=1'; did you mean '--check'?"},
+        {{"--tab-widht=4"}, kQuilletWord,
+         "unknown option '--tab-widht=4'; did you mean '--tab-width'?"},
+        {{"--exclud", "x"}, kQuilletWord, "unknown option '--exclud'; did you mean '--exclude'?"},
+        // Two edits away, and a tie: the first of --help's order.
+        {{"--fi"}, kQuilletWord, "unknown option '--fi'; did you mean '--fix'?"},
+        {{"--dif="}, kQuilletWord, "unknown option '--dif='; did you mean '--diff'?"},
+        {{"--hlep"}, kQuilletWord, "unknown option '--hlep'; did you mean '--help'?"},
+        // A swap of neighbours is one edit.
+        {{"--chekcs"}, kQuilletWord, "unknown option '--chekcs'; did you mean '--check'?"},
+        {{"--ouptut-fromat=json"}, kQuilletWord,
+         "unknown option '--ouptut-fromat=json'; did you mean '--output-format'?"},
+        // Three edits away, or only near "--": no hint.
+        {{"--chxxx"}, kQuilletWord, "unknown option '--chxxx'"},
+        {{"-x"}, kQuilletWord, "unknown option '-x'"},
+        {{"-", "--statisticssss"}, kQuilletWord, "unknown option '--statisticssss'"},
+        {{"-h"}, kQuilletWord, "unknown option '-h'"},
+        // The first unknown word is named, before the errors of known words.
+        {{"--chekc", "--fixx", "--tab-width"}, kQuilletWord,
+         "unknown option '--chekc'; did you mean '--check'?"},
+        // The map tool knows its own words only.
+        {{"--check", "a.cpp"}, kLcmapWord, "unknown option '--check'"},
+        {{"--verison", "a.cpp"}, kLcmapWord, "unknown option '--verison'; did you mean '--version'?"},
+    };
+    for (const UnknownRow& row : rows) {
+        std::vector<std::string> words = row.words;
+        const CommandLine line = readWords(words, row.program);
+        EXPECT_EQ(line.usageError, row.error) << words.front();
+    }
 }
 
 TEST(CommandLine, EveryWordHoldsNoDotAndServesAProgram)
@@ -60,5 +96,24 @@ TEST(CommandLine, EveryWordHoldsNoDotAndServesAProgram)
         EXPECT_EQ(std::string(row.word).find('.'), std::string::npos) << row.word;
         EXPECT_NE(row.programs, 0u) << row.word;
         EXPECT_EQ(std::string(row.label).rfind(row.word, 0), 0u) << row.word;
+    }
+}
+
+TEST(CommandLine, TabWidthTakesOneOrTwoDecimalDigitsUpTo16)
+{
+    const std::pair<const char*, int> rows[] = {
+        {"--tab-width=1", 1}, {"--tab-width=08", 8}, {"--tab-width=16", 16},
+        {"--tab-width=016", 0}, {"--tab-width=17", 0}, {"--tab-width=0", 0},
+        {"--tab-width=+4", 0}, {"--tab-width=", 0},
+    };
+    for (const auto& [word, width] : rows) {
+        std::vector<std::string> words = {"--fix", word, "a.c"};
+        const CommandLine line = readWords(words, kQuilletWord);
+        if (width == 0) {
+            EXPECT_NE(line.usageError.find("invalid tab width"), std::string::npos) << word;
+        } else {
+            EXPECT_EQ(line.usageError, "") << word;
+            EXPECT_EQ(line.tabWidth, width) << word;
+        }
     }
 }
