@@ -8,12 +8,12 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "replace_file.h"
 #include "test_support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,15 +162,22 @@ TEST(Replacement, APipeIsWrittenDirectly)
     const std::string dir = scratchDir();
     const std::string path = dir + "a.c";
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    std::string received;
-    std::thread reader([&] { received = readText(path); });
+    // No reader: the pipe is not written, and nothing waits for one.
     Replacement out;
+    errno = 0;
+    EXPECT_FALSE(beginReplacement(out, path.c_str()));
+    EXPECT_EQ(errno, ENXIO);
+    // With a reader there, the text goes through it; it fits the pipe's buffer.
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     ASSERT_TRUE(beginReplacement(out, path.c_str()));
     EXPECT_TRUE(out.tempPath.empty());
     ASSERT_TRUE(put(out, "through the pipe\n"));
     EXPECT_TRUE(finishReplacement(out, true));
-    reader.join();
-    EXPECT_EQ(received, "through the pipe\n");
+    char received[64] = {};
+    EXPECT_EQ(read(reader, received, sizeof received), 17);
+    close(reader);
+    EXPECT_STREQ(received, "through the pipe\n");
     struct stat st;
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
