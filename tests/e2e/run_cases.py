@@ -43,7 +43,7 @@ A case file (TOML) holds one or more [[case]] tables:
     xattrs = { "a.c" = { "user.tag" = "v" } }  # extended attributes set on files
     acls = { "a.c" = "u:nobody:rw" } # access ACL entries added with setfacl -m
     fifos = { "a.c" = 0 }            # named pipes, each with a reader that takes that many
-                                     # bytes and leaves
+                                     # bytes and leaves (-1: none, nor any writer)
     chattr = { "d" = "+a" }          # file attributes (chattr), set last; skipped where the
                                      # file system has none
     sigpipe = "ignored"              # SIGPIPE at its start: "default" (the default) or
@@ -96,6 +96,7 @@ import fnmatch
 import os
 import pwd
 import resource
+import select
 import shlex
 import signal
 import stat
@@ -199,16 +200,30 @@ def run_setup_tool(command, what):
 
 
 def start_fifo_reader(path, count):
-    """A reader that opens the pipe, takes count bytes and leaves."""
+    """A reader that has the pipe open before the program starts (which opens it without waiting),
+    takes count bytes once a writer came, and leaves."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    stop = threading.Event()
+
     def read():
-        with open(path, "rb", buffering=0) as f:
+        try:
             taken = 0
+            poller = select.poll()
+            poller.register(fd, select.POLLIN)
+            # Until a writer has come, a read would find the end.
+            while not poller.poll(100):
+                if stop.is_set():
+                    return
+            os.set_blocking(fd, True)
             while taken < count:
-                piece = f.read(count - taken)
+                piece = os.read(fd, count - taken)
                 if not piece:
                     break
                 taken += len(piece)
+        finally:
+            os.close(fd)
     thread = threading.Thread(target=read, daemon=True)
+    thread.stop = stop
     thread.start()
     return thread
 
@@ -260,7 +275,7 @@ def prepare(case, root, mounts):
 
 def start_readers(case, root):
     return [start_fifo_reader(os.path.join(root, name), count)
-            for name, count in case.get("setup", {}).get("fifos", {}).items()]
+            for name, count in case.get("setup", {}).get("fifos", {}).items() if count >= 0]
 
 
 def unlock(root, case):
@@ -443,6 +458,7 @@ def run_case(case, program, wrapper, platform):
                 return ["timed out"]
             finally:
                 for reader in readers:
+                    reader.stop.set()
                     reader.join(timeout=10)
                 if os.path.exists(root + ".bat"):
                     os.remove(root + ".bat")

@@ -117,23 +117,26 @@ TEST(Replacement, ASuccessLeavesTheErrorNumberAsItWas)
 }
 
 #ifndef _WIN32
-// A file name of 250 characters: the temporary name is cut to fit 255, not given up. (Windows
-// stops a whole path at MAX_PATH before.)
+// A file name of 250 characters: the temporary name is cut to fit 255, not given up, also when
+// the name holds a backslash, which is no separator here. (Windows stops a whole path at
+// MAX_PATH before.)
 TEST(Replacement, ALongNameGetsACutTemporaryName)
 {
     const std::string dir = scratchDir();
-    const std::string name = std::string(248, 'n') + ".c";
-    writeBytes(dir + name, "old\n");
-    Replacement out;
-    ASSERT_TRUE(beginReplacement(out, (dir + name).c_str()));
-    ASSERT_FALSE(out.tempPath.empty());
-    const std::string temp = std::filesystem::path(out.tempPath).filename().string();
-    EXPECT_EQ(temp.size(), 255U);
-    EXPECT_EQ(temp.substr(0, 240), name.substr(0, 240));
-    ASSERT_TRUE(put(out, "new\n"));
-    EXPECT_TRUE(finishReplacement(out, true));
-    EXPECT_EQ(readText(dir + name), "new\n");
-    EXPECT_EQ(listNames(dir), std::set<std::string>{name});
+    for (const std::string& name : {std::string(248, 'n') + ".c", "a\\" + std::string(246, 'n') + ".c"}) {
+        writeBytes(dir + name, "old\n");
+        Replacement out;
+        ASSERT_TRUE(beginReplacement(out, (dir + name).c_str())) << std::strerror(errno);
+        ASSERT_FALSE(out.tempPath.empty());
+        const std::string temp = std::filesystem::path(out.tempPath).filename().string();
+        EXPECT_EQ(temp.size(), 255U);
+        EXPECT_EQ(temp.substr(0, 240), name.substr(0, 240));
+        ASSERT_TRUE(put(out, "new\n"));
+        EXPECT_TRUE(finishReplacement(out, true));
+        EXPECT_EQ(readText(dir + name), "new\n");
+        EXPECT_EQ(listNames(dir), std::set<std::string>{name});
+        std::filesystem::remove(dir + name);
+    }
 }
 
 TEST(Replacement, ANewFileGetsTheModeOfAnyNewFileAndAnOldOneKeepsItsOwn)
@@ -218,6 +221,59 @@ TEST(Replacement, InPlaceAFailedWriteGetsTheOldTextBack)
     EXPECT_EQ(errno, EFBIG);
     EXPECT_EQ(readText(dir + "a.c"), "old\nlines\n");
     EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+}
+
+// Two stamps differ when any part of them does: the file, its size, or either time to the
+// nanosecond.
+TEST(FileStamps, AnyPartTellsAnotherVersion)
+{
+    const FileStamp base{1, 2, 3, 4, 5, 6, 7, false, true};
+    const auto with = [&](auto change) {
+        FileStamp stamp = base;
+        change(stamp);
+        return stamp;
+    };
+    const FileStamp others[] = {
+        with([](FileStamp& s) { s.device = 9; }),
+        with([](FileStamp& s) { s.file = 9; }),
+        with([](FileStamp& s) { s.size = 9; }),
+        with([](FileStamp& s) { s.modifiedSeconds = 9; }),
+        with([](FileStamp& s) { s.modifiedNanoseconds = 9; }),
+        with([](FileStamp& s) { s.changedSeconds = 9; }),
+        with([](FileStamp& s) { s.changedNanoseconds = 9; }),
+    };
+    EXPECT_TRUE(isSameStamp(base, base));
+    EXPECT_TRUE(isSameStamp(base, with([](FileStamp& s) { s.readOnly = true; })));
+    for (const FileStamp& other : others) {
+        EXPECT_FALSE(isSameStamp(base, other)) << &other - others;
+        EXPECT_FALSE(isSameStamp(other, base)) << &other - others;
+    }
+}
+
+// In place, the stamp is looked at once the file is open and before its text is cut: the file's
+// own write never counts as another's change, and another's change leaves it whole.
+TEST(Replacement, InPlaceTheStampIsLookedAtBeforeTheTextIsCut)
+{
+    for (const bool editedMeanwhile : {false, true}) {
+        const std::string dir = scratchDir();
+        const std::string path = dir + "a.c";
+        writeBytes(path, "old\n");
+        FileStamp stamp{};
+        ASSERT_TRUE(stampFile(path.c_str(), stamp));
+        if (editedMeanwhile)
+            writeBytes(path, "other\n");
+        Replacement out;
+        errno = 0;
+        const bool begun = beginBinaryReplacement(out, path.c_str(), inPlaceFacts(path), &stamp);
+        EXPECT_EQ(begun, !editedMeanwhile) << std::strerror(errno);
+        EXPECT_EQ(out.changed, editedMeanwhile);
+        if (begun) {
+            ASSERT_TRUE(put(out, "new\n"));
+            EXPECT_TRUE(finishReplacement(out, true)) << std::strerror(errno);
+        }
+        EXPECT_EQ(readText(path), editedMeanwhile ? "other\n" : "new\n");
+        EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+    }
 }
 
 // Paths are UTF-8 on every platform: a name outside any one code page is read and replaced.
@@ -325,6 +381,56 @@ TEST(Replacement, AnInterruptRemovesTheTemporaryFile)
         EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"}) << signal;
         EXPECT_EQ(readText(dir + "a.c"), "old\n");
     }
+}
+#endif
+
+#ifndef _WIN32
+// A signal that comes between the cut of the old text in place and the end of the new one waits
+// until the new text is whole: the run then ends by it, and leaves the file whole.
+TEST(Replacement, InPlaceAnInterruptAfterTheCutWaitsForTheWholeText)
+{
+    const std::string dir = scratchDir();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        writeBytes(dir + "a.c", "old\n");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static int raised = 0;
+            raised = signal;
+            inPlaceCutSeam = [] { std::raise(raised); };
+            Replacement out;
+            if (beginReplacement(out, (dir + "a.c").c_str(), inPlaceFacts(dir + "a.c")) &&
+                put(out, "new\n"))
+                finishReplacement(out, true);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(readText(dir + "a.c"), "new\n") << signal;
+        EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"}) << signal;
+    }
+}
+
+// A signal that the run's caller ignores stays ignored: the replacement goes on to its end.
+TEST(Replacement, AnIgnoredInterruptStaysIgnored)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGINT, SIG_IGN);
+        Replacement out;
+        const bool begun = beginReplacement(out, (dir + "a.c").c_str()) && put(out, "new\n");
+        std::raise(SIGINT);
+        _exit(begun && finishReplacement(out, true) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+    EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
 }
 #endif
 
