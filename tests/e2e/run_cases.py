@@ -60,6 +60,9 @@ A case file (TOML) holds one or more [[case]] tables:
     owners = { "a.c" = "nobody" }    # owners of files written
     xattrs = { "a.c" = { "user.tag" = "v" } }  # the user.* attributes of files written, all
     acls = { "a.c" = "user::rw-\\n..." }  # getfacl -c of files written (their whole access ACL)
+    chattr = { "a.c" = "dA" }        # the flags of files written (lsattr's letters, in any
+                                     # order), but those of how the file is stored (extents,
+                                     # inline data, encryption, verity, case folding)
     wildcards = true                 # "*" in stdout, stderr and the names of files stands for
                                      # any characters (a temporary file's name)
     binary = ["a.cpp"]               # files written in binary: the text-mode rule leaves them
@@ -374,9 +377,22 @@ def name_wildcards(want_files, after):
     return named
 
 
-def attribute_failures(root, name, want_xattrs, want_acls):
+STORAGE_FLAGS = set("eINEVF")  # extents, indexed, inline data, encrypted, verity, case folding
+
+
+def file_flags(path):
+    done = subprocess.run(["lsattr", "-d", path], capture_output=True, text=True)
+    letters = done.stdout.split(" ")[0] if done.returncode == 0 else "?"
+    return "".join(sorted(set(letters) - set("-") - STORAGE_FLAGS))
+
+
+def attribute_failures(root, name, want_xattrs, want_acls, want_flags):
     failures = []
     path = os.path.join(root, name)
+    if name in want_flags:
+        got = file_flags(path)
+        if got != "".join(sorted(want_flags[name])):
+            failures.append(f"{name}: expected the flags {want_flags[name]!r}, got {got!r}")
     if name in want_xattrs:
         got = {key: os.getxattr(path, key) for key in os.listxattr(path) if key.startswith("user.")}
         want = {key: text_bytes(value) for key, value in want_xattrs[name].items()}
@@ -390,7 +406,7 @@ def attribute_failures(root, name, want_xattrs, want_acls):
 
 
 def check_files(root, before, after, want_files, want_modes, new_mode, want_owners,
-                want_xattrs=None, want_acls=None):
+                want_xattrs=None, want_acls=None, want_flags=None):
     failures = []
     for name in sorted(set(before) | set(after) | set(want_files)):
         if name in want_files:
@@ -409,7 +425,8 @@ def check_files(root, before, after, want_files, want_modes, new_mode, want_owne
             owner = os.stat(os.path.join(root, name)).st_uid
             if name in want_owners and owner != pwd.getpwnam(want_owners[name]).pw_uid:
                 failures.append(f"{name}: expected the owner {want_owners[name]}, got uid {owner}")
-            failures += attribute_failures(root, name, want_xattrs or {}, want_acls or {})
+            failures += attribute_failures(root, name, want_xattrs or {}, want_acls or {},
+                                           want_flags or {})
         elif name not in after:
             failures.append(f"{name}: an input file was removed")
         elif name not in before:
@@ -474,7 +491,8 @@ def run_case(case, program, wrapper, platform):
                 want_files = name_wildcards(want_files, after)
             failures += check_files(root, before, after, want_files,
                                     expect.get("modes", {}), new_mode, expect.get("owners", {}),
-                                    expect.get("xattrs", {}), expect.get("acls", {}))
+                                    expect.get("xattrs", {}), expect.get("acls", {}),
+                                    expect.get("chattr", {}))
         finally:
             for path in reversed(mounts):
                 subprocess.run(["umount", "-l", path], check=False)
