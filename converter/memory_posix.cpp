@@ -52,7 +52,7 @@ char* mapHugeBlock(size_t bytes)
 char* remapHugeBlock(char* block, size_t oldBytes, size_t newBytes)
 {
     // A refused remap in place is no failure: the pages move instead.
-    const ErrnoKept kept;
+    const ErrnoKept keptAcrossRemap;
     const size_t oldLength = hugePagesFor(oldBytes);
     const size_t newLength = hugePagesFor(newBytes);
     if (newLength < newBytes)

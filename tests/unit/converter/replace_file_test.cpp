@@ -21,7 +21,13 @@
 #include <csignal>
 #endif
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
 #endif
 #ifdef _WIN32
 #include <windows.h>
@@ -144,7 +150,7 @@ TEST(Replacement, ANewFileGetsTheModeOfAnyNewFileAndAnOldOneKeepsItsOwn)
     const std::string dir = scratchDir();
     const mode_t mask = umask(027);
     writeBytes(dir + "old.c", "old\n");
-    chmod((dir + "old.c").c_str(), 0751);
+    chmod((dir + "old.c").c_str(), 04751);
     for (const char* name : {"new.c", "old.c"}) {
         Replacement out;
         ASSERT_TRUE(beginReplacement(out, (dir + name).c_str()));
@@ -156,7 +162,28 @@ TEST(Replacement, ANewFileGetsTheModeOfAnyNewFileAndAnOldOneKeepsItsOwn)
     ASSERT_EQ(stat((dir + "new.c").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     ASSERT_EQ(stat((dir + "old.c").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0751U);
+    EXPECT_EQ(st.st_mode & 07777, 04751U);
+}
+
+// Read-only: no write permission bit at all, or the running user may not write it. Root may
+// write through any one bit.
+TEST(FileStamps, ReadOnlyIsNoWriteBitOrNoWriteForTheUser)
+{
+    const bool root = geteuid() == 0;
+    const struct {
+        mode_t mode;
+        bool readOnly;
+    } rows[] = {
+        {0444, true}, {0644, false}, {0200, false}, {0464, !root}, {0446, !root}, {0555, true},
+    };
+    const std::string path = scratchDir() + "a.c";
+    writeBytes(path, "x;\n");
+    for (const auto& row : rows) {
+        ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
+        FileStamp stamp{};
+        ASSERT_TRUE(stampFile(path.c_str(), stamp) || (row.mode & 0444) == 0);
+        EXPECT_EQ(stamp.readOnly, row.readOnly) << std::oct << row.mode;
+    }
 }
 
 // A pipe is written into as it is, once a reader is there, and stays a pipe.
@@ -435,6 +462,74 @@ TEST(Replacement, AnIgnoredInterruptStaysIgnored)
 #endif
 
 #if defined(__linux__)
+namespace {
+
+// An ACL in the form of the system's attributes: a header, then entries of a tag, permissions
+// and an id, ordered by tag.
+std::string aclAttribute(std::initializer_list<std::array<uint32_t, 3>> entries)
+{
+    std::string value(4, '\0');
+    value[0] = 2;  // the version
+    for (const auto& [tag, perm, id] : entries) {
+        const uint16_t tagAndPerm[2] = {static_cast<uint16_t>(tag), static_cast<uint16_t>(perm)};
+        value.append(reinterpret_cast<const char*>(tagAndPerm), sizeof tagAndPerm);
+        value.append(reinterpret_cast<const char*>(&id), sizeof id);
+    }
+    return value;
+}
+
+}  // namespace
+
+// A directory's default ACL gives a new file an access ACL that lets another user read it; the
+// replaced file had none, and has none after, with the same permission bits.
+TEST(Replacement, AReplacedFileGetsNoACLFromTheDirectorysDefault)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    ASSERT_EQ(chmod((dir + "a.c").c_str(), 0640), 0);
+    constexpr uint32_t kAll = 0xFFFFFFFF;
+    const std::string acl = aclAttribute({{0x01, 6, kAll}, {0x02, 4, 65534}, {0x04, 4, kAll},
+                                          {0x10, 4, kAll}, {0x20, 4, kAll}});
+    if (setxattr(dir.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "a.c").c_str()));
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+    EXPECT_EQ(getxattr((dir + "a.c").c_str(), "system.posix_acl_access", nullptr, 0), -1);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "a.c").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
+// The flags a user may set (here: no dump) go with the file to its new text.
+TEST(Replacement, AReplacedFileKeepsItsInodeFlags)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    const int old = open((dir + "a.c").c_str(), O_RDONLY);
+    ASSERT_GE(old, 0);
+    int flags = 0;
+    const bool flagged = ioctl(old, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_NODUMP_FL, ioctl(old, FS_IOC_SETFLAGS, &flags) == 0);
+    close(old);
+    if (!flagged)
+        GTEST_SKIP() << "no inode flags here: " << std::strerror(errno);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "a.c").c_str()));
+    EXPECT_FALSE(out.tempPath.empty());
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+    const int fd = open((dir + "a.c").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int now = 0;
+    EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &now), 0);
+    close(fd);
+    EXPECT_NE(now & FS_NODUMP_FL, 0);
+}
+
 TEST(Replacement, AReplacedFileKeepsItsUserAttributes)
 {
     const std::string dir = scratchDir();
