@@ -11,14 +11,24 @@
 
 #include "file_calls.h"
 
+#if defined(QUILLET_TEST_SEAMS)
+void (*inPlaceCutSeam)() = nullptr;
+#endif
+
 namespace {
+
+#if defined(_WIN32)
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 
 // "<name><suffix>" beside the target, the name cut so that it fits 255 characters.
 std::string nameBeside(const std::string& target, const char* suffix)
 {
     constexpr size_t kMaxNameChars = 255;
     const size_t suffixChars = std::char_traits<char>::length(suffix);
-    const size_t nameStart = target.find_last_of("/\\") + 1;
+    const size_t nameStart = target.find_last_of(kPathSeparators) + 1;
     const size_t keep = std::min(target.size() - nameStart, kMaxNameChars - suffixChars);
     return target.substr(0, nameStart + keep) + suffix;
 }
@@ -95,9 +105,31 @@ bool copyPlaced(const DestPlace& from, const DestPlace& to)
     return done;
 }
 
+// The old file, open for writing in place, is still the version the stamp was taken of.
+bool isUnchangedInPlace(Replacement& out)
+{
+    FileStamp now{};
+    out.changed = out.guarded && !(stampStream(out.stream, nullptr, now) && isSameStamp(now, out.unchanged));
+    return !out.changed;
+}
+
+// The old file's text cut, the interrupts held back from then until finishReplacement.
+bool cutInPlace(FILE* stream)
+{
+    holdInterrupts();
+    const bool cut = truncateStream(stream);
+#if defined(QUILLET_TEST_SEAMS)
+    if (cut && inPlaceCutSeam != nullptr)
+        inPlaceCutSeam();
+#endif
+    if (!cut)
+        releaseInterrupts();
+    return cut;
+}
+
 // The route of a file that a new one can't replace: a whole copy of the old text beside it
-// (which an interrupt removes while the old text is still whole), then the text written in
-// place, the interrupts held back until finishReplacement.
+// (which an interrupt removes while the old text is still whole), then the old file opened
+// without cutting it, its stamp looked at, and only then its text cut and written in place.
 bool beginInPlace(Replacement& out)
 {
     std::string copyName = nameBeside(out.place.name, ".quillet-old-XXXXXX");
@@ -111,12 +143,11 @@ bool beginInPlace(Replacement& out)
     if (old != nullptr)
         std::fclose(old);
     if (done) {
-        holdInterrupts();
-        out.stream = openPlaced(out.place, "w");
-        error = errno;
-        done = out.stream != nullptr;
-        if (!done)
-            releaseInterrupts();
+        out.stream = openPlacedUntruncated(out.place);
+        done = out.stream != nullptr && isUnchangedInPlace(out) && cutInPlace(out.stream);
+        error = out.changed ? 0 : errno;
+        if (!done && out.stream != nullptr)
+            std::fclose(std::exchange(out.stream, nullptr));
     }
     if (!done) {
         removeBeside(out.place, copyName);
@@ -125,6 +156,16 @@ bool beginInPlace(Replacement& out)
     }
     out.copyPath = copyName;
     return true;
+}
+
+// Just before the rename: the old file is still the version the stamp was taken of.
+bool isUnchangedBeforeRename(Replacement& out)
+{
+    FileStamp now{};
+    out.changed = out.guarded && !(stampPlaced(out.place, now) && isSameStamp(now, out.unchanged));
+    if (out.changed)
+        errno = 0;
+    return !out.changed;
 }
 
 // The text in place is whole, or the old one goes back from its copy.
@@ -188,6 +229,17 @@ FILE* openNewBeside(Replacement& out, const DestFacts& facts)
 
 }  // namespace
 
+bool isSameStamp(const FileStamp& a, const FileStamp& b)
+{
+    return a.device == b.device &&
+           a.file == b.file &&
+           a.size == b.size &&
+           a.modifiedSeconds == b.modifiedSeconds &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds &&
+           a.changedSeconds == b.changedSeconds &&
+           a.changedNanoseconds == b.changedNanoseconds;
+}
+
 DestFacts lookAtDestination(const char* path)
 {
     const int keptErrno = errno;
@@ -208,7 +260,14 @@ bool beginReplacement(Replacement& out, const char* path, const DestFacts& facts
 {
     // A run that goes on reports a later failure with the error number it had before.
     const int keptErrno = errno;
-    out = Replacement{nullptr, path, {}, false, facts.place, {}, reporter, false};
+    const bool guarded = out.guarded;
+    const FileStamp unchanged = out.unchanged;
+    out = Replacement{};
+    out.target = path;
+    out.place = facts.place;
+    out.reporter = reporter;
+    out.guarded = guarded;
+    out.unchanged = unchanged;
     switch (facts.kind) {
     case DestKind::refused:
         return false;
@@ -250,7 +309,7 @@ bool finishReplacement(Replacement& out, bool written)
     if (std::exchange(out.direct, false))
         keepBrokenPipeFromEnding(false);
     if (done && !out.tempPath.empty())
-        done = replaceByRename(out.place, out.tempPath);
+        done = isUnchangedBeforeRename(out) && replaceByRename(out.place, out.tempPath);
     if (!done && !out.tempPath.empty()) {
         const int error = errno;
         if (!removeBeside(out.place, out.tempPath)) {
@@ -267,13 +326,17 @@ bool finishReplacement(Replacement& out, bool written)
     return done;
 }
 
-bool beginBinaryReplacement(Replacement& out, const char* path, const DestFacts& facts)
+bool beginBinaryReplacement(Replacement& out, const char* path, const DestFacts& facts,
+                            const FileStamp* unchanged)
 {
+    out = Replacement{};
     if (facts.kind != DestKind::regular) {
         if (facts.kind != DestKind::refused)
             errno = EINVAL;
         return false;
     }
+    out.guarded = unchanged != nullptr;
+    out.unchanged = unchanged != nullptr ? *unchanged : FileStamp{};
     if (!beginReplacement(out, path, facts, "quillet"))
         return false;
     setBinaryStream(out.stream);

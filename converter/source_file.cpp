@@ -147,7 +147,16 @@ void refuseSourceUnderOtherName(const DestFacts& facts)
     errno = keptErrno;
 }
 
-void loadSrcFile(const char* path, const char* openMode)
+// The check, diff and fix modes judge regular files only: a device or a pipe is no source.
+void refuseUnlessRegular(FILE* file, const char* path, FileStamp& stamp)
+{
+    if (!stampStream(file, path, stamp))
+        stamp = FileStamp{};
+    else if (!stamp.regular && collectingProblems())
+        abortApp("can't open the source file (not a regular file)");
+}
+
+void loadSrcFile(const char* path, const char* openMode, FileStamp& stamp)
 {
     srcContext.srcPath = path;
     const size_t pathChars = pathLength(path);
@@ -167,6 +176,7 @@ void loadSrcFile(const char* path, const char* openMode)
     // size is whatever the file system makes of it.
     if (file == nullptr || (std::fgetc(file) == EOF && std::ferror(file)))
         abortApp("readSrcFile(): can't open the source file.");
+    refuseUnlessRegular(file, path, stamp);
     srcContext.srcSize = measureSrcFile(file);
 
     allocSourceBuffer(srcContext.srcSize);
@@ -220,12 +230,13 @@ void readSrcStreamBytes(FILE* stream, const char* name, const char* diffName)
 
 void readSrcFile(const char* path)
 {
-    loadSrcFile(path, "r");
+    FileStamp stamp{};
+    loadSrcFile(path, "r", stamp);
 }
 
-void readSrcBytes(const char* path)
+void readSrcBytes(const char* path, FileStamp& stamp)
 {
-    loadSrcFile(path, "rb");
+    loadSrcFile(path, "rb", stamp);
 }
 
 void writeModFile()

@@ -65,8 +65,10 @@ private:
 };
 
 void readSrcFile(const char* path);
-// As readSrcFile, in binary: the file's bytes as they are, on every platform.
-void readSrcBytes(const char* path);
+// As readSrcFile, in binary: the file's bytes as they are, on every platform; `stamp` is the
+// stamp of the file they were read from, taken through the descriptor they were read by.
+struct FileStamp;
+void readSrcBytes(const char* path, FileStamp& stamp);
 // Loads the text of an open stream, read to its end byte for byte, as readSrcFile loads a
 // file, under the name `name`. With `diffName`, the destination is set from it (its dot and
 // length checked as a source path's); without, there is none.

@@ -37,12 +37,6 @@ struct FixTally {
     int leftInTextOut;  // left in the text written to standard output: no part of the status
 };
 
-bool sameStamp(const FileStamp& a, const FileStamp& b)
-{
-    return a.device == b.device && a.file == b.file && a.size == b.size &&
-           a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
-}
-
 // The problems of the text as it is in the buffer now: those of the checks, and those of the
 // line comment pass, which is only asked what it would refuse.
 std::vector<Problem> problemsOfText()
@@ -109,8 +103,8 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
                            options.stdinName);
         path = srcContext.srcPath;
     } else {
-        stamped = stampFile(path, stamp);
-        readSrcBytes(path);
+        readSrcBytes(path, stamp);
+        stamped = stamp.regular;
     }
     // The checks change nothing and leave the log of constructs that the mend reads; the
     // line comment pass, which may report too, judges the text as it is after the mend. What
@@ -160,7 +154,8 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         // it is now, read again (it may have changed, which is why it was left).
         resetSrcContext();
         srcContext.fileNumber = fileNumber;
-        readSrcBytes(path);
+        FileStamp again{};
+        readSrcBytes(path, again);
         const std::string text = full ? std::string(srcContext.buffer) : std::string();
         std::vector<Problem> problems = problemsOfText();
         reportProblems(path, problems, text, nullptr);
@@ -260,27 +255,21 @@ bool writeMendedBack(const char* path, const FileStamp& readStamp, std::string_v
         why = "it is not a regular file that can be written";
         return false;
     }
+    // Whatever changed the file since it was read must not be lost: the replacement looks at
+    // its stamp as late as it can.
     Replacement out;
-    if (!beginBinaryReplacement(out, path, facts)) {
-        why = std::strerror(errno);
-        return false;
+    bool done = beginBinaryReplacement(out, path, facts, &readStamp);
+    if (done) {
+        // Unbuffered, the text goes out in one write.
+        std::setvbuf(out.stream, nullptr, _IONBF, 0);
+        const bool written = std::fwrite(text.data(), 1, text.size(), out.stream) == text.size() &&
+                             std::fflush(out.stream) == 0;
+        done = finishReplacement(out, written);
     }
-    // Unbuffered, the text goes out in one write.
-    std::setvbuf(out.stream, nullptr, _IONBF, 0);
-    const bool written = std::fwrite(text.data(), 1, text.size(), out.stream) == text.size() &&
-                         std::fflush(out.stream) == 0;
-    // As late as can be: whatever changed the file since it was read must not be lost.
-    FileStamp now{};
-    if (written && (!stampFile(path, now) || !sameStamp(now, readStamp))) {
-        finishReplacement(out, false);
-        why = "the file changed after it was read; it is left as it is";
-        return false;
-    }
-    if (!finishReplacement(out, written)) {
-        why = std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (!done)
+        why = out.changed ? "the file changed after it was read; it is left as it is"
+                          : std::strerror(errno);
+    return done;
 }
 
 int fixFiles(char* const* paths, int count, const CheckOptions& options, int tabWidth)

@@ -41,15 +41,23 @@ struct DestFacts {
 DestFacts inspectDestination(const char* path);
 
 // The source file opened for reading ("r", or "rb" to mend it); nullptr with errno set when it
-// can't be.
+// can't be. A pipe with no writer is opened without waiting for one.
 FILE* openSourceStream(const char* path, const char* mode);
 
-// A path that is not a regular file (a device, a pipe), opened for writing in text mode.
+// A path that is not a regular file (a device, a pipe), opened for writing in text mode; a pipe
+// with no reader fails (ENXIO) instead of waiting for one.
 FILE* openDirectly(const char* path);
 
 // The resolved file opened in text mode ("r" or "w") or byte for byte ("rb", "wb"), without
 // creating it.
 FILE* openPlaced(const DestPlace& place, const char* mode);
+
+// The resolved file opened for writing in text mode, its text left as it is until
+// truncateStream.
+FILE* openPlacedUntruncated(const DestPlace& place);
+
+// Cuts the file open in the stream to nothing; false with errno set when it can't be.
+bool truncateStream(FILE* stream);
 
 // Creates a new file beside the placed one from the name template (ending in six X, which are
 // replaced), opened for writing in text mode (byte for byte with binary) with the permission bits
@@ -59,10 +67,11 @@ FILE* openPlaced(const DestPlace& place, const char* mode);
 FILE* openBeside(const DestPlace& place, std::string& nameTemplate, bool binary,
                  bool removedOnInterrupt);
 
-// Gives the new file what the old one has (the permission bits, owner and group, the access ACL
-// and the user and SELinux attributes on Linux) or, for an absent one, the permission bits of a
-// new file. False when something the old file had can't be given by this process: a rename
-// would change the file, and the text is written in place instead.
+// Gives the new file what the old one has (the permission bits, owner and group; on Linux its
+// access ACL, none where it had none, whatever the directory's default ACL gave the new file,
+// its user and SELinux attributes and its inode flags that a user may set) or, for an absent
+// one, the permission bits of a new file. False when something the old file had can't be given
+// by this process: a rename would change the file, and the text is written in place instead.
 bool giveAttributes(FILE* stream, const DestFacts& facts);
 
 // A new file without a name in the directory of the placed one, which is not there, opened for
@@ -145,19 +154,33 @@ bool identifyFile(const char* path, FileIdentity& identity);
 void fillClosedStandardDescriptors();
 // Whether the descriptor stands for an open file; asked before the closed ones are filled.
 bool isDescriptorOpen(int fd);
-// What tells a file's version apart: its identity (device and file number), size and time of
-// last change. Two stamps of a file are equal while nothing has changed it or taken its name.
+// What tells a file's version apart: its identity (device and file number; on Windows the
+// volume serial number and the file index), size, and the times of its last modification and
+// of its last change, to the nanosecond (as far as the file system keeps them). Two stamps of a
+// file are equal while nothing has changed it or taken its name.
 struct FileStamp {
     uint64_t device;
     uint64_t file;
     uint64_t size;
+    int64_t modifiedSeconds;
+    int64_t modifiedNanoseconds;
     int64_t changedSeconds;
     int64_t changedNanoseconds;
-    bool readOnly;  // nobody may write it: no write permission bit, or the read-only attribute
+    bool readOnly;  // the running user may not write it: no write permission bit, write access
+                    // refused to the user, the read-only attribute, or (Linux) the immutable
+                    // or append-only flag
+    bool regular;   // a regular file, not a device, a pipe, a socket or a directory
 };
 
 // The stamp of the file the path names, links followed; false when it can't be taken.
 bool stampFile(const char* path, FileStamp& stamp);
+
+// The stamp of the file open in the stream (path: the name it was opened by, for the user's
+// write access); false when it can't be taken.
+bool stampStream(FILE* stream, const char* path, FileStamp& stamp);
+
+// The stamp of the placed file, as it stands by that name now.
+bool stampPlaced(const DestPlace& place, FileStamp& stamp);
 
 // Makes the stream write its bytes as they are: no line end is translated.
 void setBinaryStream(FILE* stream);

@@ -13,15 +13,46 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 
+#include "errno_kept.h"
 #include "file_calls.h"
 
 namespace {
 
 constexpr int kMaxLinks = 40;
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The descriptor set back to blocking after an open that would not wait for the other end of a
+// pipe; -1 (closed, errno set) when it can't be.
+int blockingAgain(int fd)
+{
+    const int flags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
+    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
+        return fd;
+    if (fd >= 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return -1;
+}
+
+FILE* streamOf(int fd, const char* mode)
+{
+    if (fd < 0)
+        return nullptr;
+    FILE* const stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return stream;
+}
 
 // Asked once: reading it means setting it, and a run never changes it.
 mode_t currentUmask()
@@ -73,6 +104,7 @@ sigset_t interruptSet()
 // A signal that the run's caller ignores (nohup) stays ignored.
 void installInterruptHandlers()
 {
+    const ErrnoKept kept;
     static bool installed = false;
     if (installed)
         return;
@@ -149,6 +181,7 @@ void describeFile(DestFacts& facts, const struct stat& st, int dir, const char* 
 #ifndef STATX_ATTR_MOUNT_ROOT
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
 #endif
+    const ErrnoKept kept;
     struct statx sx {};
     facts.mountPoint = statx(dir, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0 &&
                        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
@@ -226,10 +259,12 @@ void followLinks(DestFacts& facts, const char* path)
     facts.place = DestPlace{held, name};
 }
 
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
 // The old file's attributes that a rename must carry over, by name.
 bool isKeptAttribute(const char* name)
 {
-    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, "system.posix_acl_access") == 0 ||
+    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, kAccessAcl) == 0 ||
            std::strcmp(name, "security.selinux") == 0;
 }
 
@@ -241,8 +276,9 @@ std::string attributePath(const DestPlace& place)
     return "/proc/self/fd/" + std::to_string(*place.dir) + "/" + place.name;
 }
 
-bool copyKeptAttributes(int fd, const DestPlace& place)
+bool copyKeptAttributes(int fd, const DestPlace& place, bool& accessAcl)
 {
+    accessAcl = false;
 #if defined(__linux__)
     const std::string from = attributePath(place);
     ssize_t size = llistxattr(from.c_str(), nullptr, 0);
@@ -257,6 +293,7 @@ bool copyKeptAttributes(int fd, const DestPlace& place)
         const char* const name = &names[at];
         if (!isKeptAttribute(name))
             continue;
+        accessAcl = accessAcl || std::strcmp(name, kAccessAcl) == 0;
         const ssize_t length = lgetxattr(from.c_str(), name, nullptr, 0);
         if (length < 0)
             return false;
@@ -269,6 +306,97 @@ bool copyKeptAttributes(int fd, const DestPlace& place)
     static_cast<void>(fd);
     static_cast<void>(place);
 #endif
+    return true;
+}
+
+// A new file made in a directory with a default ACL has an access ACL from it: the old file had
+// none, so the new one has none either, and the permission bits that the ACL's mask had taken.
+bool dropInheritedAcl(int fd, uint32_t mode)
+{
+#if defined(__linux__)
+    if (fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP &&
+        errno != EOPNOTSUPP)
+        return false;
+#endif
+    return fchmod(fd, mode) == 0;
+}
+
+#if defined(__linux__)
+// The inode flags that a user may set, which a replacement carries over. A file that is
+// immutable or append-only is never replaced; extents, inline data, encryption, verity and case
+// folding belong to how the file system stores a file, not to what it is.
+constexpr int kCarriedFlags = FS_FL_USER_MODIFIABLE & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+
+// The old file's carried flags; none where they can't be read.
+int carriedFlagsOf(const DestPlace& place)
+{
+    int fd = openat(dirOf(place), place.name.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        fd = openat(dirOf(place), place.name.c_str(),
+                    O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = 0;
+    close(fd);
+    return flags & kCarriedFlags;
+}
+#endif
+
+// The new file takes the old one's carried flags in place of any it was given; false where it
+// can't (ENOTTY or EOPNOTSUPP: the file system keeps none here).
+bool carryFlags(int fd, const DestPlace& place)
+{
+#if defined(__linux__)
+    const int carried = carriedFlagsOf(place);
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return carried == 0;
+    const int wanted = (flags & ~kCarriedFlags) | carried;
+    return wanted == flags || ioctl(fd, FS_IOC_SETFLAGS, &wanted) == 0;
+#else
+    static_cast<void>(fd);
+    static_cast<void>(place);
+    return true;
+#endif
+}
+
+// Nobody may write the file: no write permission bit (root included), the running user refused
+// (its class's bits, its groups, an ACL), or the flags that keep any write out.
+bool isReadOnly(int fd, const struct stat& st, const char* path)
+{
+    if ((st.st_mode & 0222) == 0)
+        return true;
+    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+        return true;
+#if defined(__linux__)
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+        return true;
+#else
+    static_cast<void>(fd);
+#endif
+    return false;
+}
+
+bool stampDescriptor(int fd, const char* path, FileStamp& stamp)
+{
+    const ErrnoKept kept;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    stamp = FileStamp{static_cast<uint64_t>(st.st_dev),
+                      static_cast<uint64_t>(st.st_ino),
+                      static_cast<uint64_t>(st.st_size),
+                      static_cast<int64_t>(st.st_mtim.tv_sec),
+                      static_cast<int64_t>(st.st_mtim.tv_nsec),
+                      static_cast<int64_t>(st.st_ctim.tv_sec),
+                      static_cast<int64_t>(st.st_ctim.tv_nsec),
+                      false,
+                      S_ISREG(st.st_mode)};
+    stamp.readOnly = stamp.regular && path != nullptr && isReadOnly(fd, st, path);
     return true;
 }
 
@@ -293,24 +421,32 @@ DestFacts inspectDestination(const char* path)
 
 FILE* openSourceStream(const char* path, const char* mode)
 {
-    return std::fopen(path, mode);
+    return streamOf(blockingAgain(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), mode);
 }
 
 FILE* openDirectly(const char* path)
 {
-    return std::fopen(path, "w");
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    return streamOf(blockingAgain(fd), "w");
 }
 
 FILE* openPlaced(const DestPlace& place, const char* mode)
 {
     const int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_TRUNC;
     const int fd = openat(dirOf(place), place.name.c_str(), flags | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    FILE* const stream = fdopen(fd, mode);
-    if (stream == nullptr)
-        close(fd);
-    return stream;
+    return streamOf(fd, mode);
+}
+
+FILE* openPlacedUntruncated(const DestPlace& place)
+{
+    return streamOf(openat(dirOf(place), place.name.c_str(),
+                           O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC),
+                    "w");
+}
+
+bool truncateStream(FILE* stream)
+{
+    return ftruncate(fileno(stream), 0) == 0;
 }
 
 FILE* openBeside(const DestPlace& place, std::string& nameTemplate, bool binary,
@@ -351,8 +487,10 @@ bool giveAttributes(FILE* stream, const DestFacts& facts)
     const int fd = fileno(stream);
     if (facts.kind != DestKind::regular)
         return fchmod(fd, static_cast<mode_t>(0666) & ~currentUmask()) == 0;
+    bool accessAcl = false;
     return fchown(fd, facts.owner, facts.group) == 0 && fchmod(fd, facts.mode) == 0 &&
-           copyKeptAttributes(fd, facts.place);
+           copyKeptAttributes(fd, facts.place, accessAcl) &&
+           (accessAcl || dropInheritedAcl(fd, facts.mode)) && carryFlags(fd, facts.place);
 }
 
 FILE* openUnnamedFile(const DestPlace& place)
@@ -432,20 +570,23 @@ std::string pathBeside(const char*, const DestPlace& place, const std::string& n
     return path + (path.back() == '/' ? "" : "/") + name;
 }
 
+// The mask goes back to what it was: an interrupt that the caller blocks stays blocked.
+static sigset_t maskBeforeHold;
+
 void holdInterrupts()
 {
     const sigset_t set = interruptSet();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+    sigprocmask(SIG_BLOCK, &set, &maskBeforeHold);
 }
 
 void releaseInterrupts()
 {
-    const sigset_t set = interruptSet();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 void keepBrokenPipeFromEnding(bool keep)
 {
+    const ErrnoKept kept;
     static struct sigaction before {};
     if (keep) {
         struct sigaction ignore {};
@@ -523,13 +664,29 @@ void fillClosedStandardDescriptors()
 
 bool stampFile(const char* path, FileStamp& stamp)
 {
-    struct stat st;
-    if (stat(path, &st) != 0)
+    const ErrnoKept kept;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    stamp = FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                      static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-                      static_cast<int64_t>(st.st_mtim.tv_nsec), (st.st_mode & 0222) == 0};
-    return true;
+    const bool stamped = stampDescriptor(fd, path, stamp);
+    close(fd);
+    return stamped;
+}
+
+bool stampStream(FILE* stream, const char* path, FileStamp& stamp)
+{
+    return stampDescriptor(fileno(stream), path, stamp);
+}
+
+bool stampPlaced(const DestPlace& place, FileStamp& stamp)
+{
+    const ErrnoKept kept;
+    const int fd = openat(dirOf(place), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool stamped = stampDescriptor(fd, nullptr, stamp);
+    close(fd);
+    return stamped;
 }
 
 // POSIX streams translate nothing.

@@ -85,6 +85,47 @@ uint64_t fileIdOf(const BY_HANDLE_FILE_INFORMATION& info)
     return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 }
 
+// A time in hundreds of nanoseconds as seconds and nanoseconds.
+void splitTime(LONGLONG time, int64_t& seconds, int64_t& nanoseconds)
+{
+    seconds = time / 10000000;
+    nanoseconds = (time % 10000000) * 100;
+}
+
+// The stamp of the open file: its volume and index, size, last write and change times
+// (FILE_BASIC_INFO), and whether it has the read-only attribute.
+bool stampHandle(HANDLE file, FileStamp& stamp)
+{
+    const int keptErrno = errno;
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO times{};
+    const bool found = GetFileInformationByHandle(file, &info) != 0 &&
+                       GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) != 0;
+    if (found) {
+        stamp = FileStamp{};
+        stamp.device = info.dwVolumeSerialNumber;
+        stamp.file = fileIdOf(info);
+        stamp.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+        splitTime(times.LastWriteTime.QuadPart, stamp.modifiedSeconds, stamp.modifiedNanoseconds);
+        splitTime(times.ChangeTime.QuadPart, stamp.changedSeconds, stamp.changedNanoseconds);
+        stamp.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        stamp.regular = GetFileType(file) == FILE_TYPE_DISK &&
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+    errno = keptErrno;
+    return found;
+}
+
+bool stampPath(const std::string& path, FileStamp& stamp)
+{
+    const HANDLE file = openForQuery(widen(path));
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool stamped = stampHandle(file, stamp);
+    CloseHandle(file);
+    return stamped;
+}
+
 // The path of the file that the handle names, its links all followed; empty when it can't be
 // found.
 std::string finalPathOf(HANDLE file)
@@ -224,6 +265,20 @@ FILE* openPlaced(const DestPlace& place, const char* mode)
 {
     const std::wstring wideMode(mode, mode + std::strlen(mode));
     return _wfopen(widen(place.name).c_str(), wideMode.c_str());
+}
+
+FILE* openPlacedUntruncated(const DestPlace& place)
+{
+    const int fd = _wopen(widen(place.name).c_str(), _O_WRONLY | _O_TEXT);
+    FILE* const stream = fd < 0 ? nullptr : _fdopen(fd, "w");
+    if (stream == nullptr && fd >= 0)
+        _close(fd);
+    return stream;
+}
+
+bool truncateStream(FILE* stream)
+{
+    return _chsize_s(_fileno(stream), 0) == 0;
 }
 
 FILE* openBeside(const DestPlace&, std::string& nameTemplate, bool binary, bool removedOnInterrupt)
@@ -441,17 +496,17 @@ void fillClosedStandardDescriptors()
 
 bool stampFile(const char* path, FileStamp& stamp)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!identify(path, info))
-        return false;
-    const uint64_t changed =
-        static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
-    stamp = FileStamp{info.dwVolumeSerialNumber,
-                      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
-                      static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
-                      static_cast<int64_t>(changed / 10000000), static_cast<int64_t>(changed % 10000000) * 100,
-                      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
-    return true;
+    return stampPath(path, stamp);
+}
+
+bool stampStream(FILE* stream, const char*, FileStamp& stamp)
+{
+    return stampHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), stamp);
+}
+
+bool stampPlaced(const DestPlace& place, FileStamp& stamp)
+{
+    return stampPath(place.name, stamp);
 }
 
 void setBinaryStream(FILE* stream)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "errno_kept.h"
 #include "memory_calls.h"
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_MAYMOVE)
@@ -28,6 +29,7 @@ void adviseHugePages(char* block, size_t length)
 
 char* mapHugeBlock(size_t bytes)
 {
+    const ErrnoKept kept;
     const size_t length = hugePagesFor(bytes);
     if (bytes == 0 || length < bytes || length > SIZE_MAX - kHugePage)
         return nullptr;
@@ -49,6 +51,8 @@ char* mapHugeBlock(size_t bytes)
 
 char* remapHugeBlock(char* block, size_t oldBytes, size_t newBytes)
 {
+    // A refused remap in place is no failure: the pages move instead.
+    const ErrnoKept keptAcrossRemap;
     const size_t oldLength = hugePagesFor(oldBytes);
     const size_t newLength = hugePagesFor(newBytes);
     if (newLength < newBytes)
@@ -73,6 +77,7 @@ char* remapHugeBlock(char* block, size_t oldBytes, size_t newBytes)
 
 void releaseHugeBlockPages(char* block, size_t kept, size_t bytes)
 {
+    const ErrnoKept keptErrno;
     const size_t from = hugePagesFor(kept);
     const size_t to = hugePagesFor(bytes);
     // Advice only: where it is refused, the pages stay.
@@ -82,6 +87,7 @@ void releaseHugeBlockPages(char* block, size_t kept, size_t bytes)
 
 void unmapHugeBlock(char* block, size_t bytes)
 {
+    const ErrnoKept kept;
     munmap(block, hugePagesFor(bytes));
 }
 

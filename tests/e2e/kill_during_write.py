@@ -10,6 +10,9 @@ directory: as soon as writing begins, and once half of the new text is written; 
 signal, one of those must have landed while the temporary file was there. Under Wine a.c
 takes the permission bits of a new file when it gets the new text, and only SIGKILL is sent.
 
+An interrupt that the run's caller ignores (nohup, trap '' INT) stays ignored: sent half way
+through writing, the run must go on to its end, a.c the whole new text and nothing beside it.
+
 Run as root on Linux, it does all of this a second time on the route of the copy: a.c belongs
 to another user and is written by nobody, so its text is written in place beside a copy of
 the old one, which after an interrupt must be gone too. SIGKILL can't be held back: there it
@@ -49,7 +52,7 @@ def sizes(root):
 IN_PLACE = {"mode": 0o666, "owner": "daemon", "user": "nobody"}
 
 
-def start(command, root, env, old, route=None):
+def start(command, root, env, old, route=None, ignored=None):
     path = os.path.join(root, "a.c")
     with open(path, "wb") as f:
         f.write(old)
@@ -61,6 +64,8 @@ def start(command, root, env, old, route=None):
         os.chmod(root, 0o777)
         user = pwd.getpwnam(route["user"])
         as_user = dict(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+    if ignored is not None:
+        as_user["preexec_fn"] = lambda: signal.signal(ignored, signal.SIG_IGN)
     return subprocess.Popen(command, cwd=root, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, env=env, **as_user)
 
@@ -190,6 +195,25 @@ def main():
                     print(f"FAIL {route_name}{sent.name} {label}: {problem}")
                 return during
 
+            def attempt_ignored():
+                """Sends the signal, which the run ignores, half way through writing."""
+                nonlocal failures
+                root = os.path.join(scratch, f"{route_name}{sent.name}-ignored")
+                os.mkdir(root)
+                process = start(command, root, env, old, route, ignored=sent)
+                wait_until(process, root, writing(0.5), whole * 3)
+                if process.poll() is None:
+                    process.send_signal(sent)
+                status = process.wait()
+                outcome, temps, problems = judge(root, old, new, route_new_mode, True, old_mode)
+                if status != 0 or outcome != "new":
+                    problems.append(f"ignored, it ended the run: status {status}, a.c {outcome}")
+                for problem in problems:
+                    failures += 1
+                    print(f"FAIL {route_name}{sent.name} ignored: {problem}")
+
+            if interrupted:
+                attempt_ignored()
             landed = 0
             for n, (label, delay, reached) in enumerate(moments):
                 landed += attempt(n, label, delay, reached)

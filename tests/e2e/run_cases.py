@@ -43,7 +43,7 @@ A case file (TOML) holds one or more [[case]] tables:
     xattrs = { "a.c" = { "user.tag" = "v" } }  # extended attributes set on files
     acls = { "a.c" = "u:nobody:rw" } # access ACL entries added with setfacl -m
     fifos = { "a.c" = 0 }            # named pipes, each with a reader that takes that many
-                                     # bytes and leaves
+                                     # bytes and leaves (-1: none, nor any writer)
     chattr = { "d" = "+a" }          # file attributes (chattr), set last; skipped where the
                                      # file system has none
     sigpipe = "ignored"              # SIGPIPE at its start: "default" (the default) or
@@ -60,6 +60,9 @@ A case file (TOML) holds one or more [[case]] tables:
     owners = { "a.c" = "nobody" }    # owners of files written
     xattrs = { "a.c" = { "user.tag" = "v" } }  # the user.* attributes of files written, all
     acls = { "a.c" = "user::rw-\\n..." }  # getfacl -c of files written (their whole access ACL)
+    chattr = { "a.c" = "dA" }        # the flags of files written (lsattr's letters, in any
+                                     # order), but those of how the file is stored (extents,
+                                     # inline data, encryption, verity, case folding)
     wildcards = true                 # "*" in stdout, stderr and the names of files stands for
                                      # any characters (a temporary file's name)
     binary = ["a.cpp"]               # files written in binary: the text-mode rule leaves them
@@ -96,6 +99,7 @@ import fnmatch
 import os
 import pwd
 import resource
+import select
 import shlex
 import signal
 import stat
@@ -199,16 +203,30 @@ def run_setup_tool(command, what):
 
 
 def start_fifo_reader(path, count):
-    """A reader that opens the pipe, takes count bytes and leaves."""
+    """A reader that has the pipe open before the program starts (which opens it without waiting),
+    takes count bytes once a writer came, and leaves."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    stop = threading.Event()
+
     def read():
-        with open(path, "rb", buffering=0) as f:
+        try:
             taken = 0
+            poller = select.poll()
+            poller.register(fd, select.POLLIN)
+            # Until a writer has come, a read would find the end.
+            while not poller.poll(100):
+                if stop.is_set():
+                    return
+            os.set_blocking(fd, True)
             while taken < count:
-                piece = f.read(count - taken)
+                piece = os.read(fd, count - taken)
                 if not piece:
                     break
                 taken += len(piece)
+        finally:
+            os.close(fd)
     thread = threading.Thread(target=read, daemon=True)
+    thread.stop = stop
     thread.start()
     return thread
 
@@ -260,7 +278,7 @@ def prepare(case, root, mounts):
 
 def start_readers(case, root):
     return [start_fifo_reader(os.path.join(root, name), count)
-            for name, count in case.get("setup", {}).get("fifos", {}).items()]
+            for name, count in case.get("setup", {}).get("fifos", {}).items() if count >= 0]
 
 
 def unlock(root, case):
@@ -359,9 +377,22 @@ def name_wildcards(want_files, after):
     return named
 
 
-def attribute_failures(root, name, want_xattrs, want_acls):
+STORAGE_FLAGS = set("eINEVF")  # extents, indexed, inline data, encrypted, verity, case folding
+
+
+def file_flags(path):
+    done = subprocess.run(["lsattr", "-d", path], capture_output=True, text=True)
+    letters = done.stdout.split(" ")[0] if done.returncode == 0 else "?"
+    return "".join(sorted(set(letters) - set("-") - STORAGE_FLAGS))
+
+
+def attribute_failures(root, name, want_xattrs, want_acls, want_flags):
     failures = []
     path = os.path.join(root, name)
+    if name in want_flags:
+        got = file_flags(path)
+        if got != "".join(sorted(want_flags[name])):
+            failures.append(f"{name}: expected the flags {want_flags[name]!r}, got {got!r}")
     if name in want_xattrs:
         got = {key: os.getxattr(path, key) for key in os.listxattr(path) if key.startswith("user.")}
         want = {key: text_bytes(value) for key, value in want_xattrs[name].items()}
@@ -375,7 +406,7 @@ def attribute_failures(root, name, want_xattrs, want_acls):
 
 
 def check_files(root, before, after, want_files, want_modes, new_mode, want_owners,
-                want_xattrs=None, want_acls=None):
+                want_xattrs=None, want_acls=None, want_flags=None):
     failures = []
     for name in sorted(set(before) | set(after) | set(want_files)):
         if name in want_files:
@@ -394,7 +425,8 @@ def check_files(root, before, after, want_files, want_modes, new_mode, want_owne
             owner = os.stat(os.path.join(root, name)).st_uid
             if name in want_owners and owner != pwd.getpwnam(want_owners[name]).pw_uid:
                 failures.append(f"{name}: expected the owner {want_owners[name]}, got uid {owner}")
-            failures += attribute_failures(root, name, want_xattrs or {}, want_acls or {})
+            failures += attribute_failures(root, name, want_xattrs or {}, want_acls or {},
+                                           want_flags or {})
         elif name not in after:
             failures.append(f"{name}: an input file was removed")
         elif name not in before:
@@ -443,6 +475,7 @@ def run_case(case, program, wrapper, platform):
                 return ["timed out"]
             finally:
                 for reader in readers:
+                    reader.stop.set()
                     reader.join(timeout=10)
                 if os.path.exists(root + ".bat"):
                     os.remove(root + ".bat")
@@ -458,7 +491,8 @@ def run_case(case, program, wrapper, platform):
                 want_files = name_wildcards(want_files, after)
             failures += check_files(root, before, after, want_files,
                                     expect.get("modes", {}), new_mode, expect.get("owners", {}),
-                                    expect.get("xattrs", {}), expect.get("acls", {}))
+                                    expect.get("xattrs", {}), expect.get("acls", {}),
+                                    expect.get("chattr", {}))
         finally:
             for path in reversed(mounts):
                 subprocess.run(["umount", "-l", path], check=False)

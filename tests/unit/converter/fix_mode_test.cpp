@@ -115,3 +115,32 @@ TEST(FixWriteBack, ASourcePutInPlaceOfTheOneReadIsLeftAsItIs)
     EXPECT_EQ(readText(path), "x;  \n");
     EXPECT_EQ(countNames(dir), 1U);
 }
+
+// An edit of the same size whose modification time is put back (cp -p, touch -r, rsync -t) still
+// moves the change time, which the stamp holds.
+TEST(FixWriteBack, AnEditWhoseModificationTimeIsPutBackIsLeftAsItIs)
+{
+    const std::string dir = scratchDir();
+    const std::string path = dir + "a.cpp";
+    writeBytes(path, "x;  \n");
+    FileStamp stamp{};
+    ASSERT_TRUE(stampFile(path.c_str(), stamp));
+    const auto modified = std::filesystem::last_write_time(path);
+    FileStamp edited{};
+    // Where the file system's clock is coarse, the edit is made again until its time has moved.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        writeBytes(path, "y;  \n");
+        std::filesystem::last_write_time(path, modified);
+        ASSERT_TRUE(stampFile(path.c_str(), edited));
+        if (edited.changedSeconds != stamp.changedSeconds ||
+            edited.changedNanoseconds != stamp.changedNanoseconds)
+            break;
+    }
+    ASSERT_EQ(edited.modifiedNanoseconds, stamp.modifiedNanoseconds);
+    ASSERT_EQ(edited.size, stamp.size);
+    std::string why;
+    EXPECT_FALSE(writeMendedBack(path.c_str(), stamp, "x;\n", why));
+    EXPECT_EQ(why, "the file changed after it was read; it is left as it is");
+    EXPECT_EQ(readText(path), "y;  \n");
+    EXPECT_EQ(countNames(dir), 1U);
+}

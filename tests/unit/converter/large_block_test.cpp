@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -61,7 +62,10 @@ TEST(LargeBlock, GrowsKeepingItsContentAndZeroFillingTheRest)
         // Another block mapped meanwhile may stand where the first would grow.
         LargeBlock neighbour{};
         ASSERT_TRUE(allocLargeBlock(neighbour, row.first));
+        // A remap refused in place is no failure: it leaves no error number behind.
+        errno = 0;
         ASSERT_TRUE(growLargeBlock(block, row.grown));
+        EXPECT_EQ(errno, 0);
         EXPECT_EQ(block.bytes, row.grown);
         EXPECT_EQ(block.mapped, mappedHere(row.grown));
         EXPECT_EQ(firstStray(block, row.first), std::string::npos);

@@ -8,12 +8,12 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "replace_file.h"
 #include "test_support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +21,13 @@
 #include <csignal>
 #endif
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
 #endif
 #ifdef _WIN32
 #include <windows.h>
@@ -117,23 +123,26 @@ TEST(Replacement, ASuccessLeavesTheErrorNumberAsItWas)
 }
 
 #ifndef _WIN32
-// A file name of 250 characters: the temporary name is cut to fit 255, not given up. (Windows
-// stops a whole path at MAX_PATH before.)
+// A file name of 250 characters: the temporary name is cut to fit 255, not given up, also when
+// the name holds a backslash, which is no separator here. (Windows stops a whole path at
+// MAX_PATH before.)
 TEST(Replacement, ALongNameGetsACutTemporaryName)
 {
     const std::string dir = scratchDir();
-    const std::string name = std::string(248, 'n') + ".c";
-    writeBytes(dir + name, "old\n");
-    Replacement out;
-    ASSERT_TRUE(beginReplacement(out, (dir + name).c_str()));
-    ASSERT_FALSE(out.tempPath.empty());
-    const std::string temp = std::filesystem::path(out.tempPath).filename().string();
-    EXPECT_EQ(temp.size(), 255U);
-    EXPECT_EQ(temp.substr(0, 240), name.substr(0, 240));
-    ASSERT_TRUE(put(out, "new\n"));
-    EXPECT_TRUE(finishReplacement(out, true));
-    EXPECT_EQ(readText(dir + name), "new\n");
-    EXPECT_EQ(listNames(dir), std::set<std::string>{name});
+    for (const std::string& name : {std::string(248, 'n') + ".c", "a\\" + std::string(246, 'n') + ".c"}) {
+        writeBytes(dir + name, "old\n");
+        Replacement out;
+        ASSERT_TRUE(beginReplacement(out, (dir + name).c_str())) << std::strerror(errno);
+        ASSERT_FALSE(out.tempPath.empty());
+        const std::string temp = std::filesystem::path(out.tempPath).filename().string();
+        EXPECT_EQ(temp.size(), 255U);
+        EXPECT_EQ(temp.substr(0, 240), name.substr(0, 240));
+        ASSERT_TRUE(put(out, "new\n"));
+        EXPECT_TRUE(finishReplacement(out, true));
+        EXPECT_EQ(readText(dir + name), "new\n");
+        EXPECT_EQ(listNames(dir), std::set<std::string>{name});
+        std::filesystem::remove(dir + name);
+    }
 }
 
 TEST(Replacement, ANewFileGetsTheModeOfAnyNewFileAndAnOldOneKeepsItsOwn)
@@ -141,7 +150,7 @@ TEST(Replacement, ANewFileGetsTheModeOfAnyNewFileAndAnOldOneKeepsItsOwn)
     const std::string dir = scratchDir();
     const mode_t mask = umask(027);
     writeBytes(dir + "old.c", "old\n");
-    chmod((dir + "old.c").c_str(), 0751);
+    chmod((dir + "old.c").c_str(), 04751);
     for (const char* name : {"new.c", "old.c"}) {
         Replacement out;
         ASSERT_TRUE(beginReplacement(out, (dir + name).c_str()));
@@ -153,7 +162,28 @@ TEST(Replacement, ANewFileGetsTheModeOfAnyNewFileAndAnOldOneKeepsItsOwn)
     ASSERT_EQ(stat((dir + "new.c").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     ASSERT_EQ(stat((dir + "old.c").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0751U);
+    EXPECT_EQ(st.st_mode & 07777, 04751U);
+}
+
+// Read-only: no write permission bit at all, or the running user may not write it. Root may
+// write through any one bit.
+TEST(FileStamps, ReadOnlyIsNoWriteBitOrNoWriteForTheUser)
+{
+    const bool root = geteuid() == 0;
+    const struct {
+        mode_t mode;
+        bool readOnly;
+    } rows[] = {
+        {0444, true}, {0644, false}, {0200, false}, {0464, !root}, {0446, !root}, {0555, true},
+    };
+    const std::string path = scratchDir() + "a.c";
+    writeBytes(path, "x;\n");
+    for (const auto& row : rows) {
+        ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
+        FileStamp stamp{};
+        ASSERT_TRUE(stampFile(path.c_str(), stamp) || (row.mode & 0444) == 0);
+        EXPECT_EQ(stamp.readOnly, row.readOnly) << std::oct << row.mode;
+    }
 }
 
 // A pipe is written into as it is, once a reader is there, and stays a pipe.
@@ -162,15 +192,22 @@ TEST(Replacement, APipeIsWrittenDirectly)
     const std::string dir = scratchDir();
     const std::string path = dir + "a.c";
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    std::string received;
-    std::thread reader([&] { received = readText(path); });
+    // No reader: the pipe is not written, and nothing waits for one.
     Replacement out;
+    errno = 0;
+    EXPECT_FALSE(beginReplacement(out, path.c_str()));
+    EXPECT_EQ(errno, ENXIO);
+    // With a reader there, the text goes through it; it fits the pipe's buffer.
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     ASSERT_TRUE(beginReplacement(out, path.c_str()));
     EXPECT_TRUE(out.tempPath.empty());
     ASSERT_TRUE(put(out, "through the pipe\n"));
     EXPECT_TRUE(finishReplacement(out, true));
-    reader.join();
-    EXPECT_EQ(received, "through the pipe\n");
+    char received[64] = {};
+    EXPECT_EQ(read(reader, received, sizeof received), 17);
+    close(reader);
+    EXPECT_STREQ(received, "through the pipe\n");
     struct stat st;
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -211,6 +248,59 @@ TEST(Replacement, InPlaceAFailedWriteGetsTheOldTextBack)
     EXPECT_EQ(errno, EFBIG);
     EXPECT_EQ(readText(dir + "a.c"), "old\nlines\n");
     EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+}
+
+// Two stamps differ when any part of them does: the file, its size, or either time to the
+// nanosecond.
+TEST(FileStamps, AnyPartTellsAnotherVersion)
+{
+    const FileStamp base{1, 2, 3, 4, 5, 6, 7, false, true};
+    const auto with = [&](auto change) {
+        FileStamp stamp = base;
+        change(stamp);
+        return stamp;
+    };
+    const FileStamp others[] = {
+        with([](FileStamp& s) { s.device = 9; }),
+        with([](FileStamp& s) { s.file = 9; }),
+        with([](FileStamp& s) { s.size = 9; }),
+        with([](FileStamp& s) { s.modifiedSeconds = 9; }),
+        with([](FileStamp& s) { s.modifiedNanoseconds = 9; }),
+        with([](FileStamp& s) { s.changedSeconds = 9; }),
+        with([](FileStamp& s) { s.changedNanoseconds = 9; }),
+    };
+    EXPECT_TRUE(isSameStamp(base, base));
+    EXPECT_TRUE(isSameStamp(base, with([](FileStamp& s) { s.readOnly = true; })));
+    for (const FileStamp& other : others) {
+        EXPECT_FALSE(isSameStamp(base, other)) << &other - others;
+        EXPECT_FALSE(isSameStamp(other, base)) << &other - others;
+    }
+}
+
+// In place, the stamp is looked at once the file is open and before its text is cut: the file's
+// own write never counts as another's change, and another's change leaves it whole.
+TEST(Replacement, InPlaceTheStampIsLookedAtBeforeTheTextIsCut)
+{
+    for (const bool editedMeanwhile : {false, true}) {
+        const std::string dir = scratchDir();
+        const std::string path = dir + "a.c";
+        writeBytes(path, "old\n");
+        FileStamp stamp{};
+        ASSERT_TRUE(stampFile(path.c_str(), stamp));
+        if (editedMeanwhile)
+            writeBytes(path, "other\n");
+        Replacement out;
+        errno = 0;
+        const bool begun = beginBinaryReplacement(out, path.c_str(), inPlaceFacts(path), &stamp);
+        EXPECT_EQ(begun, !editedMeanwhile) << std::strerror(errno);
+        EXPECT_EQ(out.changed, editedMeanwhile);
+        if (begun) {
+            ASSERT_TRUE(put(out, "new\n"));
+            EXPECT_TRUE(finishReplacement(out, true)) << std::strerror(errno);
+        }
+        EXPECT_EQ(readText(path), editedMeanwhile ? "other\n" : "new\n");
+        EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+    }
 }
 
 // Paths are UTF-8 on every platform: a name outside any one code page is read and replaced.
@@ -321,7 +411,125 @@ TEST(Replacement, AnInterruptRemovesTheTemporaryFile)
 }
 #endif
 
+#ifndef _WIN32
+// A signal that comes between the cut of the old text in place and the end of the new one waits
+// until the new text is whole: the run then ends by it, and leaves the file whole.
+TEST(Replacement, InPlaceAnInterruptAfterTheCutWaitsForTheWholeText)
+{
+    const std::string dir = scratchDir();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        writeBytes(dir + "a.c", "old\n");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static int raised = 0;
+            raised = signal;
+            inPlaceCutSeam = [] { std::raise(raised); };
+            Replacement out;
+            if (beginReplacement(out, (dir + "a.c").c_str(), inPlaceFacts(dir + "a.c")) &&
+                put(out, "new\n"))
+                finishReplacement(out, true);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(readText(dir + "a.c"), "new\n") << signal;
+        EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"}) << signal;
+    }
+}
+
+// A signal that the run's caller ignores stays ignored: the replacement goes on to its end.
+TEST(Replacement, AnIgnoredInterruptStaysIgnored)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGINT, SIG_IGN);
+        Replacement out;
+        const bool begun = beginReplacement(out, (dir + "a.c").c_str()) && put(out, "new\n");
+        std::raise(SIGINT);
+        _exit(begun && finishReplacement(out, true) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+    EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"});
+}
+#endif
+
 #if defined(__linux__)
+namespace {
+
+// An ACL in the form of the system's attributes: a header, then entries of a tag, permissions
+// and an id, ordered by tag.
+std::string aclAttribute(std::initializer_list<std::array<uint32_t, 3>> entries)
+{
+    std::string value(4, '\0');
+    value[0] = 2;  // the version
+    for (const auto& [tag, perm, id] : entries) {
+        const uint16_t tagAndPerm[2] = {static_cast<uint16_t>(tag), static_cast<uint16_t>(perm)};
+        value.append(reinterpret_cast<const char*>(tagAndPerm), sizeof tagAndPerm);
+        value.append(reinterpret_cast<const char*>(&id), sizeof id);
+    }
+    return value;
+}
+
+}  // namespace
+
+// A directory's default ACL gives a new file an access ACL that lets another user read it; the
+// replaced file had none, and has none after, with the same permission bits.
+TEST(Replacement, AReplacedFileGetsNoACLFromTheDirectorysDefault)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    ASSERT_EQ(chmod((dir + "a.c").c_str(), 0640), 0);
+    constexpr uint32_t kAll = 0xFFFFFFFF;
+    const std::string acl = aclAttribute({{0x01, 6, kAll}, {0x02, 4, 65534}, {0x04, 4, kAll},
+                                          {0x10, 4, kAll}, {0x20, 4, kAll}});
+    if (setxattr(dir.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "a.c").c_str()));
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+    EXPECT_EQ(getxattr((dir + "a.c").c_str(), "system.posix_acl_access", nullptr, 0), -1);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "a.c").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
+// The flags a user may set (here: no dump) go with the file to its new text.
+TEST(Replacement, AReplacedFileKeepsItsInodeFlags)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    const int old = open((dir + "a.c").c_str(), O_RDONLY);
+    ASSERT_GE(old, 0);
+    int flags = 0;
+    const bool flagged = ioctl(old, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_NODUMP_FL, ioctl(old, FS_IOC_SETFLAGS, &flags) == 0);
+    close(old);
+    if (!flagged)
+        GTEST_SKIP() << "no inode flags here: " << std::strerror(errno);
+    Replacement out;
+    ASSERT_TRUE(beginReplacement(out, (dir + "a.c").c_str()));
+    EXPECT_FALSE(out.tempPath.empty());
+    ASSERT_TRUE(put(out, "new\n"));
+    EXPECT_TRUE(finishReplacement(out, true));
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
+    const int fd = open((dir + "a.c").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int now = 0;
+    EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &now), 0);
+    close(fd);
+    EXPECT_NE(now & FS_NODUMP_FL, 0);
+}
+
 TEST(Replacement, AReplacedFileKeepsItsUserAttributes)
 {
     const std::string dir = scratchDir();
