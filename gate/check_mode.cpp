@@ -24,6 +24,19 @@
 
 namespace {
 
+// Standard input's bytes to standard output, as they are.
+void passStandardInputThrough()
+{
+    setStandardInputBinary();
+    flushStandardOutput();
+    setBinaryStream(stdout);
+    char chunk[1 << 16];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) != 0;)
+        std::fwrite(chunk, 1, got, stdout);
+    noteOutputFailure();
+    flushStandardOutput();
+}
+
 struct Tally {
     int problems;
     int filesWithProblems;
@@ -112,11 +125,12 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
                const std::function<void(const char* path, const std::vector<Problem>& problems,
                                         const char* cause)>& refused)
 {
-    const std::vector<FoundSource> sources = findSources(paths, count, options.excludes);
+    const std::vector<FoundSource> sources =
+        findSources(paths, count, {options.excludes, options.forceExclude, options.stdinName});
     // Files found in a directory count as named.
     std::vector<char*> named;
     for (const FoundSource& source : sources)
-        if (source.note.empty())
+        if (source.note.empty() && !source.leftOut)
             named.push_back(const_cast<char*>(source.path.c_str()));
     const int files = static_cast<int>(named.size());
     noteRunSources(named.data(), files);
@@ -127,6 +141,12 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
         if (!source.note.empty()) {
             flushStandardOutput();
             printErr("quillet: %s\n", source.note.c_str());
+            continue;
+        }
+        if (source.leftOut) {
+            // The text of --fix - goes back whole all the same: its caller takes it as the mend.
+            if (options.style.toStandardError && !options.stdinClosed)
+                passStandardInputThrough();
             continue;
         }
         ++number;
@@ -199,8 +219,10 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
         if (id == OptionId::exclude)
             options.excludes.push_back(value);
     }
-    for (const OptionId id : line.flags)
+    for (const OptionId id : line.flags) {
         options.style.statistics |= id == OptionId::statistics;
+        options.forceExclude |= id == OptionId::forceExclude;
+    }
     int fromStdin = 0;
     for (const char* path : line.paths)
         fromStdin += isStandardInput(path) ? 1 : 0;

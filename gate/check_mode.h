@@ -15,6 +15,7 @@ struct CheckOptions {
     ReportStyle style;
     const char* stdinName;  // the name of standard input's text (the path "-"); null: "-"
     std::vector<const char*> excludes;
+    bool forceExclude = false;  // the excludes apply to the paths named and to stdinName too
     bool stdinClosed = false;  // standard input was closed when the run began: "-" is not read
 };
 

@@ -53,6 +53,11 @@ const std::vector<OptionWord> kOptionWords = {
      "leave out what a directory holds whose path (or, for a\n"
      "pattern without /, whose name) matches the shell pattern;\n"
      "may be given more than once"},
+    {"--force-exclude", OptionId::forceExclude, ValueForm::none, "--force-exclude", kQuilletWord,
+     kCheckMode | kDiffMode | kFixMode, Platform::any,
+     "apply --exclude to the paths named and to --stdin-filename\n"
+     "too, as a hook that passes names needs; what it leaves out\n"
+     "is not counted"},
     {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
@@ -296,6 +301,7 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
         case OptionId::statistics:
         case OptionId::stdinFilename:
         case OptionId::exclude:
+        case OptionId::forceExclude:
             break;
         }
         if (row->form == ValueForm::joined && word[std::strlen(row->word)] == '=')

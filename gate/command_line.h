@@ -22,6 +22,7 @@ enum class OptionId {
     statistics,
     stdinFilename,
     exclude,
+    forceExclude,
     endOfOptions,
     help,
     version,

@@ -288,7 +288,9 @@ int fixFiles(char* const* paths, int count, const CheckOptions& options, int tab
             }
             countLeft(problems, textOut && cause == kEmptyTextCause, tally);
         });
-    printFixSummary(tally, files, options.diff);
+    // A run that --force-exclude left with no file prints nothing, as a hook wants it.
+    if (files != 0 || !options.forceExclude)
+        printFixSummary(tally, files, options.diff);
     return tally.unreadable != 0 || tally.unwritten != 0 ? 2
            : tally.left != tally.leftInTextOut           ? 1
                                                          : 0;

@@ -11,6 +11,24 @@
 
 namespace {
 
+// Windows compares names without their case, and so do its patterns.
+#if defined(_WIN32)
+constexpr bool kNamesIgnoreCase = true;
+#else
+constexpr bool kNamesIgnoreCase = false;
+#endif
+
+unsigned char lowered(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool sameChar(char a, char b, bool ignoreCase)
+{
+    return a == b || (ignoreCase && lowered(static_cast<unsigned char>(a)) ==
+                                        lowered(static_cast<unsigned char>(b)));
+}
+
 // The end of the bracket expression opening at `open`, or null when it does not close.
 const char* bracketEnd(const char* open)
 {
@@ -24,20 +42,37 @@ const char* bracketEnd(const char* open)
     return *p == ']' ? p : nullptr;
 }
 
-bool inBracket(const char* open, const char* close, unsigned char c)
+bool isNegated(const char* open)
 {
-    const char* p = open + 1;
-    const bool negated = *p == '!' || *p == '^';
-    p += negated ? 1 : 0;
+    return open[1] == '!' || open[1] == '^';
+}
+
+// Whether the characters or ranges of the bracket from `open` to `close` hold c, before a
+// negation.
+bool bracketHolds(const char* open, const char* close, unsigned char c)
+{
     bool found = false;
-    for (; p < close; ++p) {
+    for (const char* p = open + (isNegated(open) ? 2 : 1); p < close; ++p) {
         if (p[1] == '-' && p + 2 < close) {
             found |= static_cast<unsigned char>(*p) <= c && c <= static_cast<unsigned char>(p[2]);
             p += 2;
         } else
             found |= static_cast<unsigned char>(*p) == c;
     }
-    return found != negated;
+    return found;
+}
+
+// With ignoreCase, a letter is in the bracket when it is there in either case.
+bool inBracket(const char* open, const char* close, unsigned char c, bool ignoreCase)
+{
+    bool found = bracketHolds(open, close, c);
+    if (ignoreCase && !found) {
+        const unsigned char lower = lowered(c);
+        const bool letter = lower >= 'a' && lower <= 'z';
+        const auto other = static_cast<unsigned char>(lower == c ? c - 'a' + 'A' : lower);
+        found = letter && bracketHolds(open, close, other);
+    }
+    return found != isNegated(open);
 }
 
 // A pattern without '/' matches the last part of a path too: "build" leaves out every
@@ -47,9 +82,9 @@ bool isExcluded(const std::string& path, const std::string& name,
 {
     const std::string printed = withSlashes(path);
     return std::any_of(excludes.begin(), excludes.end(), [&](const std::string& pattern) {
-        return matchesPattern(pattern.c_str(), printed.c_str()) ||
+        return matchesPattern(pattern.c_str(), printed.c_str(), kNamesIgnoreCase) ||
                (pattern.find('/') == std::string::npos &&
-                matchesPattern(pattern.c_str(), name.c_str()));
+                matchesPattern(pattern.c_str(), name.c_str(), kNamesIgnoreCase));
     });
 }
 
@@ -139,7 +174,7 @@ void walkNamedDirectory(const std::string& path, const std::vector<std::string>&
 
 }  // namespace
 
-bool matchesPattern(const char* pattern, const char* text)
+bool matchesPattern(const char* pattern, const char* text, bool ignoreCase)
 {
     // The last '*' met and where its text resumes: a failed match retries from there.
     const char* starPattern = nullptr;
@@ -154,13 +189,13 @@ bool matchesPattern(const char* pattern, const char* text)
         bool step = false;
         const char* next = pattern + 1;
         if (close != nullptr) {
-            step = inBracket(pattern, close, static_cast<unsigned char>(*text));
+            step = inBracket(pattern, close, static_cast<unsigned char>(*text), ignoreCase);
             next = close + 1;
         } else if (*pattern == '\\' && pattern[1] != '\0') {
-            step = pattern[1] == *text;
+            step = sameChar(pattern[1], *text, ignoreCase);
             next = pattern + 2;
         } else
-            step = *pattern != '\0' && (*pattern == '?' || *pattern == *text);
+            step = *pattern != '\0' && (*pattern == '?' || sameChar(*pattern, *text, ignoreCase));
         if (step) {
             pattern = next;
             ++text;
@@ -175,20 +210,30 @@ bool matchesPattern(const char* pattern, const char* text)
     return *pattern == '\0';
 }
 
-std::vector<FoundSource> findSources(char* const* paths, int count,
-                                     const std::vector<const char*>& excludes)
+std::vector<FoundSource> findSources(char* const* paths, int count, const WalkExcludes& excludes)
 {
     std::vector<std::string> patterns;
-    for (const char* pattern : excludes)
+    for (const char* pattern : excludes.patterns)
         patterns.push_back(withSlashes(pattern));
+    // A path named is judged as a walk judges its entries: by its whole path and its last part.
+    const auto leftOut = [&](const std::string& path) {
+        const std::string printed = withSlashes(path);
+        return excludes.force && isExcluded(path, printed.substr(printed.rfind('/') + 1), patterns);
+    };
     std::vector<FoundSource> found;
     for (int i = 0; i < count; ++i) {
         const std::string path = paths[i];
-        if (path == "-" || !isDirectoryPath(paths[i])) {
-            found.push_back({path, {}, {}});
+        if (path == "-") {
+            FoundSource input{path, {}, {}};
+            input.leftOut = leftOut(excludes.stdinName != nullptr ? excludes.stdinName : "-");
+            found.push_back(input);
+        } else if (leftOut(path)) {
             continue;
+        } else if (!isDirectoryPath(paths[i])) {
+            found.push_back({path, {}, {}});
+        } else {
+            walkNamedDirectory(path, patterns, found);
         }
-        walkNamedDirectory(path, patterns, found);
     }
     return found;
 }

@@ -148,5 +148,18 @@ def main():
         if (work / "a.c").read_text() != UNMENDABLE:
             fail("quillet-fix changed a file it could not mend")
 
+        # The README's recipe for generated files: the hook's own args leave them out, although
+        # pre-commit names them.
+        write_files(work, ["a.c"], GOOD)
+        write_files(work, ["gen/made.c"], BAD)
+        rev = run(["git", "rev-parse", "HEAD"], hooks, env).stdout.strip()
+        (work / ".pre-commit-config.yaml").write_text(
+            f"repos:\n  - repo: {hooks}\n    rev: {rev}\n    hooks:\n      - id: quillet\n"
+            f"        args: [--exclude, 'gen/*']\n")
+        git(work, env, "add", "-A")
+        excluded = run(["pre-commit", "run", "--color=never", "--all-files"], work, env)
+        if excluded.returncode != 0 or not re.search(r"^quillet\.+Passed$", excluded.stdout, re.M):
+            fail(f"the hook with --exclude in its args does not leave gen/ out:\n{excluded.stdout}")
+
 
 main()

@@ -51,6 +51,33 @@ TEST(ExcludePattern, MatchesTheWholeTextAsTheShellDoes)
             << row.pattern << " " << row.text;
 }
 
+// As Windows compares names: letters match in either case, in characters, quoted characters
+// and brackets; nothing else folds.
+TEST(ExcludePattern, IgnoresCaseWhereAsked)
+{
+    const PatternRow rows[] = {
+        {"GEN/*.C", "gen/a.c", true},
+        {"gen/*.c", "GEN/A.C", true},
+        {"[a-c].c", "B.C", true},
+        {"[A-C].c", "b.c", true},
+        {"[!a-c].c", "B.c", false},
+        {"\\G.c", "g.c", true},
+        {"?x", "aX", true},
+        // Only ASCII letters fold: '@' and '`' stand beside 'A' and 'a', and stay as they are.
+        {"@", "`", false},
+        {"[", "{", false},
+        {"\xC3\x89", "\xC3\xA9", false},
+    };
+    for (const PatternRow& row : rows) {
+        EXPECT_EQ(matchesPattern(row.pattern, row.text, true), row.matches)
+            << row.pattern << " " << row.text;
+        if (row.matches) {
+            EXPECT_FALSE(matchesPattern(row.pattern, row.text, false))
+                << "only with ignoreCase: " << row.pattern << " " << row.text;
+        }
+    }
+}
+
 #if !defined(_WIN32)
 #include <unistd.h>
 
@@ -68,7 +95,7 @@ std::vector<std::string> walked(const std::string& path)
     std::string word = path;
     char* words[] = {word.data()};
     std::vector<std::string> lines;
-    for (const FoundSource& found : findSources(words, 1, {}))
+    for (const FoundSource& found : findSources(words, 1, {{}, false, nullptr}))
         lines.push_back(!found.note.empty()      ? found.note
                         : !found.failure.empty() ? found.path + ": " + found.failure
                                                  : found.path);
