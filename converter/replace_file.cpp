@@ -109,7 +109,8 @@ bool copyPlaced(const DestPlace& from, const DestPlace& to)
 bool isUnchangedInPlace(Replacement& out)
 {
     FileStamp now{};
-    out.changed = out.guarded && !(stampStream(out.stream, nullptr, now) && isSameStamp(now, out.unchanged));
+    out.changed = out.guarded &&
+                  !(stampStream(out.stream, nullptr, now) && isSameStamp(now, out.unchanged));
     return !out.changed;
 }
 
@@ -162,7 +163,8 @@ bool beginInPlace(Replacement& out)
 bool isUnchangedBeforeRename(Replacement& out)
 {
     FileStamp now{};
-    out.changed = out.guarded && !(stampPlaced(out.place, now) && isSameStamp(now, out.unchanged));
+    out.changed = out.guarded &&
+                  !(stampPlaced(out.place, now) && isSameStamp(now, out.unchanged));
     if (out.changed)
         errno = 0;
     return !out.changed;

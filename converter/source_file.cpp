@@ -147,12 +147,15 @@ void refuseSourceUnderOtherName(const DestFacts& facts)
     errno = keptErrno;
 }
 
-// The check, diff and fix modes judge regular files only: a device or a pipe is no source.
+// The check, diff and fix modes judge regular files only: a device or a pipe is no source. A
+// conversion reads whatever it opened, and needs no stamp.
 void refuseUnlessRegular(FILE* file, const char* path, FileStamp& stamp)
 {
+    if (!collectingProblems())
+        return;
     if (!stampStream(file, path, stamp))
         stamp = FileStamp{};
-    else if (!stamp.regular && collectingProblems())
+    else if (!stamp.regular)
         abortApp("can't open the source file (not a regular file)");
 }
 

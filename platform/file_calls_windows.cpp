@@ -267,12 +267,24 @@ FILE* openPlaced(const DestPlace& place, const char* mode)
     return _wfopen(widen(place.name).c_str(), wideMode.c_str());
 }
 
+// Opened with the right to read its attributes too: the stamp is taken through the handle.
 FILE* openPlacedUntruncated(const DestPlace& place)
 {
-    const int fd = _wopen(widen(place.name).c_str(), _O_WRONLY | _O_TEXT);
+    const HANDLE file = CreateFileW(widen(place.name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_TEXT);
     FILE* const stream = fd < 0 ? nullptr : _fdopen(fd, "w");
-    if (stream == nullptr && fd >= 0)
-        _close(fd);
+    if (stream == nullptr) {
+        if (fd < 0)
+            CloseHandle(file);
+        else
+            _close(fd);
+    }
     return stream;
 }
 

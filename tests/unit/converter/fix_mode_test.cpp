@@ -3,6 +3,13 @@
 #include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 #include "file_calls.h"
 #include "fix_mode.h"
 #include "mend.h"
@@ -22,6 +29,50 @@ std::string mendOf(const std::string& text, int tabWidth = 8)
         return "the mend says it changed the text when it did not, or not when it did";
     return mendable ? mended : "not mended: " + whyNot;
 }
+
+// Puts the file's modification time back to what it was when this was made, to the nanosecond
+// (on Windows to the 100 ns that the system keeps, which its C runtime would cut to seconds).
+class ModificationTime {
+public:
+    explicit ModificationTime(const std::string& path) : path_(path)
+    {
+#ifdef _WIN32
+        const HANDLE file = open();
+        GetFileTime(file, nullptr, nullptr, &time_);
+        CloseHandle(file);
+#else
+        struct stat st {};
+        stat(path.c_str(), &st);
+        time_ = st.st_mtim;
+#endif
+    }
+
+    void putBack() const
+    {
+#ifdef _WIN32
+        const HANDLE file = open();
+        SetFileTime(file, nullptr, nullptr, &time_);
+        CloseHandle(file);
+#else
+        const timespec times[2] = {{0, UTIME_OMIT}, time_};
+        utimensat(AT_FDCWD, path_.c_str(), times, 0);
+#endif
+    }
+
+private:
+#ifdef _WIN32
+    HANDLE open() const
+    {
+        return CreateFileA(path_.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    }
+    FILETIME time_{};
+#else
+    timespec time_{};
+#endif
+    std::string path_;
+};
 
 size_t countNames(const std::string& dir)
 {
@@ -125,12 +176,12 @@ TEST(FixWriteBack, AnEditWhoseModificationTimeIsPutBackIsLeftAsItIs)
     writeBytes(path, "x;  \n");
     FileStamp stamp{};
     ASSERT_TRUE(stampFile(path.c_str(), stamp));
-    const auto modified = std::filesystem::last_write_time(path);
+    const ModificationTime modified(path);
     FileStamp edited{};
     // Where the file system's clock is coarse, the edit is made again until its time has moved.
     for (int attempt = 0; attempt < 10000; ++attempt) {
         writeBytes(path, "y;  \n");
-        std::filesystem::last_write_time(path, modified);
+        modified.putBack();
         ASSERT_TRUE(stampFile(path.c_str(), edited));
         if (edited.changedSeconds != stamp.changedSeconds ||
             edited.changedNanoseconds != stamp.changedNanoseconds)

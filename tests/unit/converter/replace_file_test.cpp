@@ -422,6 +422,8 @@ TEST(Replacement, InPlaceAnInterruptAfterTheCutWaitsForTheWholeText)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // As a run started with the signal at its default (the test's caller may ignore it).
+            std::signal(signal, SIG_DFL);
             static int raised = 0;
             raised = signal;
             inPlaceCutSeam = [] { std::raise(raised); };
