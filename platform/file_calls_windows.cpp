@@ -252,6 +252,12 @@ DestFacts inspectDestination(const char* path)
 
 FILE* openSourceStream(const char* path, const char* mode)
 {
+    // No name on Windows holds a wildcard: such a word (quoted, or matching nothing) names no
+    // file, where the runtime would say "Invalid argument".
+    if (std::strpbrk(path, "*?") != nullptr) {
+        errno = ENOENT;
+        return nullptr;
+    }
     const std::wstring wideMode(mode, mode + std::strlen(mode));
     return _wfopen(widen(path).c_str(), wideMode.c_str());
 }
