@@ -42,6 +42,10 @@ int indentationStepOf(const char* text, size_t size, const BcSpanLog& log)
         int width = 0;
         for (; at < size && (text[at] == ' ' || text[at] == '\t'); ++at)
             width = text[at] == '\t' ? (width / kTabColumns + 1) * kTabColumns : width + 1;
+        // A lone space that ends the run after tabs, or is the whole run, aligns and does not
+        // nest: a mended text, whose runs are tabs and at most such a space, so has a step of 8.
+        if (at > start && text[at - 1] == ' ' && (at - 1 == start || text[at - 2] == '\t'))
+            --width;
         size_t end = at;
         while (end < size && text[end] != '\n')
             ++end;

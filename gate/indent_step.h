@@ -11,6 +11,7 @@ inline constexpr int kTabColumns = 8;
 
 // The step of the text of `size` bytes whose constructs the log holds: the most frequent
 // increase of leading width, of 2 to 8 columns, from a non-blank line to the next one (lines
-// that begin inside a comment or a literal are passed over), a tie to the smaller. With fewer
-// than 10 such increases, or when the most frequent covers less than half of them, it is 8.
+// that begin inside a comment or a literal are passed over; a lone space that ends a run after
+// tabs, or is the whole run, is not counted), a tie to the smaller. With fewer than 10 such
+// increases, or when the most frequent covers less than half of them, it is 8.
 int indentationStepOf(const char* text, size_t size, const BcSpanLog& log);

@@ -61,6 +61,8 @@ TEST(IndentStep, IsTheMostFrequentIncrease)
         {"no step covers half of the increases", nested("  ", 1, 6) + nested("   ", 1, 6) +
                                                      nested("    ", 1, 6), 8},
         {"a tie goes to the smaller", nested("    ", 1, 6) + nested("  ", 1, 6), 2},
+        {"tabs and a space that aligns, as a mend leaves them, step by 8",
+         nested("\t", 3, 4) + nested("\t ", 3, 4) + nested(" ", 2, 10), 8},
         {"increases of one column or of more than eight are no step",
          nested(" ", 3, 6) + nested("          ", 1, 10) + nested("    ", 3, 4), 4},
     };
