@@ -1,0 +1,93 @@
+// Scans of JSON string text eight bytes at a time, in plain C++ on every platform: where
+// the next byte of a kind lies, so that the runs between are copied whole.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace string_scan {
+
+inline constexpr uint64_t kOnes = 0x0101010101010101u;
+inline constexpr uint64_t kHighs = 0x8080808080808080u;
+
+inline uint64_t loadWord(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The high bit of each byte below `n` (n at most 128). A borrow may mark bytes after a marked
+// one too, but never one before it: the lowest mark is always right.
+inline uint64_t bytesBelow(uint64_t word, uint8_t n)
+{
+    return (word - kOnes * n) & ~word & kHighs;
+}
+
+inline uint64_t bytesEqual(uint64_t word, uint8_t c)
+{
+    return bytesBelow(word ^ (kOnes * c), 1);
+}
+
+// What ends a run a string's text can be copied in: a quote, a backslash, a control byte,
+// or a byte of a character outside ASCII, to be checked as UTF-8.
+inline uint64_t specialBytes(uint64_t word)
+{
+    return bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesBelow(word, 0x20) | (word & kHighs);
+}
+
+inline uint64_t quotesAndBackslashes(uint64_t word)
+{
+    return bytesEqual(word, '"') | bytesEqual(word, '\\');
+}
+
+inline bool isSpecial(unsigned char c)
+{
+    return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+}
+
+// The first byte of [p, end) that Marks marks (isByte tells it one byte at a time), or end.
+// Four words a round, so that a long run costs one test per 32 bytes.
+template <uint64_t (*Marks)(uint64_t), bool (*IsByte)(unsigned char)>
+const char* findFirst(const char* p, const char* end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 32) {
+            const uint64_t any = Marks(loadWord(p)) | Marks(loadWord(p + 8)) |
+                                 Marks(loadWord(p + 16)) | Marks(loadWord(p + 24));
+            if (any != 0)
+                break;
+            p += 32;
+        }
+        while (end - p >= 8) {
+            const uint64_t marks = Marks(loadWord(p));
+            if (marks != 0)
+                return p + std::countr_zero(marks) / 8;
+            p += 8;
+        }
+    }
+    while (p != end && !IsByte(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+inline bool isQuoteOrBackslash(unsigned char c)
+{
+    return c == '"' || c == '\\';
+}
+
+}  // namespace string_scan
+
+// The first byte of [p, end) that ends a plain run of string text, or end.
+inline const char* findStringSpecial(const char* p, const char* end)
+{
+    return string_scan::findFirst<string_scan::specialBytes, string_scan::isSpecial>(p, end);
+}
+
+// The first quote or backslash of [p, end), or end.
+inline const char* findQuoteOrBackslash(const char* p, const char* end)
+{
+    return string_scan::findFirst<string_scan::quotesAndBackslashes, string_scan::isQuoteOrBackslash>(
+        p, end);
+}

@@ -1,0 +1,15 @@
+// UTF-8 as the JSON layer reads and writes it: an invalid sequence stands for one U+FFFD
+// per maximal part of a valid sequence, as Unicode recommends and the browsers do.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+inline constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// At p (p < end, *p at least 0x80): the length of the valid sequence that starts there as a
+// positive number, or the length of the invalid part to replace as a negative one.
+std::ptrdiff_t utf8SequenceAt(const char* p, const char* end);
+
+// Appends the code point (at most U+10FFFF, no surrogate) as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
