@@ -1,9 +1,5 @@
 #include "json_value.h"
 
-JsonValue::JsonValue(JsonArray value) : value_(std::move(value)) {}
-
-JsonValue::JsonValue(JsonObject value) : value_(std::move(value)) {}
-
 const JsonValue* JsonValue::find(std::string_view key) const
 {
     const JsonObject* members = get<JsonObject>();

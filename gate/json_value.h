@@ -20,18 +20,17 @@ class JsonValue {
 public:
     enum class Kind : uint8_t { null, boolean, integer, number, string, array, object };
 
-    JsonValue() = default;
-    JsonValue(std::nullptr_t) {}
-    JsonValue(bool value) : value_(value) {}
+    // Defined below, where the members' type is whole.
+    JsonValue();
+    JsonValue(std::nullptr_t);
+    JsonValue(bool value);
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    JsonValue(T value) : value_(static_cast<int64_t>(value))
-    {
-    }
-    JsonValue(double value) : value_(value) {}
-    JsonValue(std::string value) : value_(std::move(value)) {}
-    JsonValue(std::string_view value) : value_(std::string(value)) {}
-    JsonValue(const char* value) : value_(std::string(value)) {}
+    JsonValue(T value);
+    JsonValue(double value);
+    JsonValue(std::string value);
+    JsonValue(std::string_view value);
+    JsonValue(const char* value);
     JsonValue(JsonArray value);
     JsonValue(JsonObject value);
 
@@ -66,3 +65,18 @@ struct JsonMember {
 
     bool operator==(const JsonMember& other) const = default;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(std::nullptr_t) {}
+inline JsonValue::JsonValue(bool value) : value_(value) {}
+template <std::integral T>
+    requires(!std::same_as<T, bool>)
+JsonValue::JsonValue(T value) : value_(static_cast<int64_t>(value))
+{
+}
+inline JsonValue::JsonValue(double value) : value_(value) {}
+inline JsonValue::JsonValue(std::string value) : value_(std::move(value)) {}
+inline JsonValue::JsonValue(std::string_view value) : value_(std::string(value)) {}
+inline JsonValue::JsonValue(const char* value) : value_(std::string(value)) {}
+inline JsonValue::JsonValue(JsonArray value) : value_(std::move(value)) {}
+inline JsonValue::JsonValue(JsonObject value) : value_(std::move(value)) {}
