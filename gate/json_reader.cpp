@@ -6,8 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "string_scan.h"
-#include "utf8.h"
+#include "json_string_reader.h"
 
 namespace {
 
@@ -25,27 +24,6 @@ bool isBlank(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool isHighSurrogate(char32_t u)
-{
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-
-bool isLowSurrogate(char32_t u)
-{
-    return u >= 0xDC00 && u <= 0xDFFF;
 }
 
 // The power of ten of a number's first significant digit, from its digits and exponent:
@@ -95,6 +73,7 @@ private:
     const char* p_;
     const char* end_;
     int depth_ = 0;
+    StringScratch scratch_;
 
     [[noreturn]] void fail(const char* reason) const { throw Malformed{p_, reason}; }
     [[noreturn]] static void failAt(const char* at, const char* reason) { throw Malformed{at, reason}; }
@@ -196,108 +175,14 @@ private:
         return members;
     }
 
-    // The closing quote of the string whose text starts at p: escapes are passed over whole.
-    const char* closingQuote(const char* p) const
-    {
-        for (;;) {
-            p = findQuoteOrBackslash(p, end_);
-            if (p == end_)
-                failAt(p, "unterminated string");
-            if (*p == '"')
-                return p;
-            if (end_ - p < 2)
-                failAt(end_, "unterminated string");
-            p += 2;
-        }
-    }
-
     std::string readString()
     {
-        const char* start = p_ + 1;
-        const char* close = closingQuote(start);
-        const char* special = findStringSpecial(start, close);
         std::string text;
-        if (special == close) {
-            text.assign(start, close);
-        } else {
-            text.reserve(static_cast<size_t>(close - start));
-            text.append(start, special);
-            decodeString(special, close, text);
-        }
-        p_ = close + 1;
+        const StringRead read = readJsonString(p_ + 1, end_, text, scratch_);
+        if (read.failedAt != nullptr)
+            failAt(read.failedAt, read.reason);
+        p_ = read.next;
         return text;
-    }
-
-    // Decodes [p, close) onto text: escapes, UTF-8 checked, control bytes refused.
-    static void decodeString(const char* p, const char* close, std::string& text)
-    {
-        while (p != close) {
-            const char* run = p;
-            while (p != close) {
-                p = findStringSpecial(p, close);
-                if (p == close || static_cast<unsigned char>(*p) < 0x80)
-                    break;
-                const std::ptrdiff_t length = utf8SequenceAt(p, close);
-                if (length < 0)
-                    break;
-                p += length;
-            }
-            text.append(run, p);
-            if (p == close)
-                return;
-            if (*p == '\\') {
-                p = decodeEscape(p, close, text);
-            } else if (static_cast<unsigned char>(*p) < 0x20) {
-                failAt(p, "control character in a string");
-            } else {
-                text += kReplacementCharacter;
-                p -= utf8SequenceAt(p, close);
-            }
-        }
-    }
-
-    // The four hex digits after "\u" at p, or -1.
-    static int32_t hexQuad(const char* p, const char* close)
-    {
-        if (close - p < 6 || p[0] != '\\' || p[1] != 'u')
-            return -1;
-        int32_t value = 0;
-        for (int i = 2; i < 6; ++i) {
-            const int digit = hexDigit(p[i]);
-            if (digit < 0)
-                return -1;
-            value = value * 16 + digit;
-        }
-        return value;
-    }
-
-    static const char* decodeEscape(const char* p, const char* close, std::string& text)
-    {
-        static constexpr char kSimple[] = "\"\"\\\\//b\bf\fn\nr\rt\t";
-        for (const char* e = kSimple; *e != '\0'; e += 2) {
-            if (p[1] == e[0]) {
-                text += e[1];
-                return p + 2;
-            }
-        }
-        if (p[1] != 'u')
-            failAt(p, "unknown escape");
-        const int32_t unit = hexQuad(p, close);
-        if (unit < 0)
-            failAt(p, "bad \\u escape");
-        const auto first = static_cast<char32_t>(unit);
-        if (isHighSurrogate(first)) {
-            const int32_t next = hexQuad(p + 6, close);
-            if (next >= 0 && isLowSurrogate(static_cast<char32_t>(next))) {
-                appendUtf8(text, 0x10000 + ((first - 0xD800) << 10) + (static_cast<char32_t>(next) - 0xDC00));
-                return p + 12;
-            }
-        }
-        if (isHighSurrogate(first) || isLowSurrogate(first))
-            text += kReplacementCharacter;
-        else
-            appendUtf8(text, first);
-        return p + 6;
     }
 
     void skipDigits(const char* what)

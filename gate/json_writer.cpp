@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "string_scan.h"
 #include "utf8.h"
@@ -30,11 +31,14 @@ void writeNumber(double number, std::string& out)
         out += ".0";
 }
 
-// The escape of a control byte: the short form where JSON has one.
-void writeControl(unsigned char c, std::string& out)
+// The escape of a byte that JSON wants escaped, at out, which has room for six bytes: the
+// short form where JSON has one.
+char* putEscape(unsigned char c, char* out)
 {
     char letter = 0;
     switch (c) {
+    case '"': letter = '"'; break;
+    case '\\': letter = '\\'; break;
     case '\b': letter = 'b'; break;
     case '\f': letter = 'f'; break;
     case '\n': letter = 'n'; break;
@@ -42,52 +46,64 @@ void writeControl(unsigned char c, std::string& out)
     case '\t': letter = 't'; break;
     default: break;
     }
+    *out++ = '\\';
     if (letter != 0) {
-        out += '\\';
-        out += letter;
-        return;
+        *out++ = letter;
+        return out;
     }
     static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\u00";
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
+    std::memcpy(out, "u00", 3);
+    out[3] = kHex[c >> 4];
+    out[4] = kHex[c & 0xF];
+    return out + 5;
 }
 
-void writeString(const std::string& text, std::string& out)
+// The output string with room for `more` bytes past out: grown to twice its size or more,
+// and out moved with it.
+void makeRoom(std::string& output, char*& out, size_t more)
 {
-    out.reserve(out.size() + text.size() + 2);
-    out += '"';
+    const auto used = static_cast<size_t>(out - output.data());
+    if (output.size() - used >= more)
+        return;
+    output.resize(std::max(2 * output.size(), used + more));
+    out = output.data() + used;
+}
+
+// The room a run of plain text needs past its end (a word's store), and the most that one
+// byte ends up as (a control byte's \u00XX).
+constexpr size_t kRunSlack = 8;
+constexpr size_t kMostPerByte = 6;
+
+void writeString(const std::string& text, std::string& output)
+{
+    const size_t start = output.size();
+    // Room for the text, a quarter more for its escapes, and the quotes: more is rarely needed.
+    output.resize(start + text.size() + text.size() / 4 + 2 + kRunSlack + kMostPerByte);
+    char* out = output.data() + start;
+    *out++ = '"';
     const char* p = text.data();
     const char* end = p + text.size();
-    while (p != end) {
-        const char* run = p;
-        for (;;) {
-            p = findStringSpecial(p, end);
-            if (p == end || static_cast<unsigned char>(*p) < 0x80)
-                break;
-            const std::ptrdiff_t length = utf8SequenceAt(p, end);
-            if (length < 0)
-                break;
-            p += length;
-        }
-        out.append(run, p);
+    for (;;) {
+        makeRoom(output, out, static_cast<size_t>(end - p) + kRunSlack + kMostPerByte + 1);
+        copyPlainRun(p, end, out);
         if (p == end)
             break;
         const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x80) {
-            out += kReplacementCharacter;
-            p -= utf8SequenceAt(p, end);
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
+        if (c < 0x80) {
+            out = putEscape(c, out);
+            ++p;
+        } else if (const std::ptrdiff_t length = utf8SequenceAt(p, end); length > 0) {
+            std::memcpy(out, p, static_cast<size_t>(length));
+            out += length;
+            p += length;
         } else {
-            writeControl(c, out);
+            std::memcpy(out, kReplacementCharacter, 3);
+            out += 3;
+            p -= length;
         }
-        ++p;
     }
-    out += '"';
+    *out++ = '"';
+    output.resize(static_cast<size_t>(out - output.data()));
 }
 
 void writeArray(const JsonArray& elements, std::string& out)

@@ -91,3 +91,27 @@ inline const char* findQuoteOrBackslash(const char* p, const char* end)
     return string_scan::findFirst<string_scan::quotesAndBackslashes, string_scan::isQuoteOrBackslash>(
         p, end);
 }
+
+// Copies [p, end) to out up to the first byte that ends a plain run, eight bytes at a time:
+// p and out are left there. out has room for (end - p) + 8 bytes, as a whole word is stored
+// where the run ends.
+inline void copyPlainRun(const char*& p, const char* end, char*& out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            const uint64_t word = string_scan::loadWord(p);
+            std::memcpy(out, &word, 8);
+            const uint64_t marks = string_scan::specialBytes(word);
+            if (marks != 0) {
+                const int plain = std::countr_zero(marks) / 8;
+                p += plain;
+                out += plain;
+                return;
+            }
+            p += 8;
+            out += 8;
+        }
+    }
+    while (p != end && !string_scan::isSpecial(static_cast<unsigned char>(*p)))
+        *out++ = *p++;
+}

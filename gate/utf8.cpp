@@ -52,22 +52,23 @@ std::ptrdiff_t utf8SequenceAt(const char* p, const char* end)
     return lead.length;
 }
 
-void appendUtf8(std::string& out, char32_t codePoint)
+char* putUtf8(char* out, char32_t codePoint)
 {
     auto byte = [](char32_t bits) { return static_cast<char>(bits); };
     if (codePoint < 0x80) {
-        out += byte(codePoint);
+        *out++ = byte(codePoint);
     } else if (codePoint < 0x800) {
-        out += byte(0xC0 | codePoint >> 6);
-        out += byte(0x80 | (codePoint & 0x3F));
+        *out++ = byte(0xC0 | codePoint >> 6);
+        *out++ = byte(0x80 | (codePoint & 0x3F));
     } else if (codePoint < 0x10000) {
-        out += byte(0xE0 | codePoint >> 12);
-        out += byte(0x80 | (codePoint >> 6 & 0x3F));
-        out += byte(0x80 | (codePoint & 0x3F));
+        *out++ = byte(0xE0 | codePoint >> 12);
+        *out++ = byte(0x80 | (codePoint >> 6 & 0x3F));
+        *out++ = byte(0x80 | (codePoint & 0x3F));
     } else {
-        out += byte(0xF0 | codePoint >> 18);
-        out += byte(0x80 | (codePoint >> 12 & 0x3F));
-        out += byte(0x80 | (codePoint >> 6 & 0x3F));
-        out += byte(0x80 | (codePoint & 0x3F));
+        *out++ = byte(0xF0 | codePoint >> 18);
+        *out++ = byte(0x80 | (codePoint >> 12 & 0x3F));
+        *out++ = byte(0x80 | (codePoint >> 6 & 0x3F));
+        *out++ = byte(0x80 | (codePoint & 0x3F));
     }
+    return out;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 inline constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 
@@ -11,5 +10,6 @@ inline constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 // positive number, or the length of the invalid part to replace as a negative one.
 std::ptrdiff_t utf8SequenceAt(const char* p, const char* end);
 
-// Appends the code point (at most U+10FFFF, no surrogate) as UTF-8.
-void appendUtf8(std::string& out, char32_t codePoint);
+// Puts the code point (at most U+10FFFF, no surrogate) as UTF-8 at out, which has room for
+// four bytes; returns the end of what it put.
+char* putUtf8(char* out, char32_t codePoint);

@@ -1,0 +1,153 @@
+#include "json_string_reader.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "string_scan.h"
+#include "utf8.h"
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of the "\uXXXX" at p, or -1.
+int32_t escapedUnit(const char* p, const char* end)
+{
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+        return -1;
+    int32_t unit = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int digit = hexDigit(p[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate(int32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(int32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+char* putReplacement(char* out)
+{
+    std::memcpy(out, kReplacementCharacter, 3);
+    return out + 3;
+}
+
+// What the letter after a backslash stands for: the byte of a one-letter escape, kUnicode
+// for "u", 0 for a letter that names no escape.
+constexpr unsigned char kUnicode = 1;
+constexpr auto kEscapes = [] {
+    struct Table {
+        unsigned char of[256] = {};
+    } table;
+    table.of['"'] = '"';
+    table.of['\\'] = '\\';
+    table.of['/'] = '/';
+    table.of['b'] = '\b';
+    table.of['f'] = '\f';
+    table.of['n'] = '\n';
+    table.of['r'] = '\r';
+    table.of['t'] = '\t';
+    table.of['u'] = kUnicode;
+    return table;
+}();
+
+// Decodes the "\u" escape at p (and the low half after a high one) to out; null when the
+// escape is bad. A surrogate without its other half is U+FFFD.
+const char* decodeUnicodeEscape(const char* p, const char* end, char*& out)
+{
+    const int32_t unit = escapedUnit(p, end);
+    if (unit < 0)
+        return nullptr;
+    if (isHighSurrogate(unit)) {
+        const int32_t low = escapedUnit(p + 6, end);
+        if (isLowSurrogate(low)) {
+            out = putUtf8(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+            return p + 12;
+        }
+    }
+    out = isHighSurrogate(unit) || isLowSurrogate(unit) ? putReplacement(out)
+                                                        : putUtf8(out, static_cast<char32_t>(unit));
+    return p + 6;
+}
+
+void makeRoom(StringScratch& scratch, size_t bytes)
+{
+    if (scratch.capacity >= bytes)
+        return;
+    scratch.bytes.reset(new char[bytes]);
+    scratch.capacity = bytes;
+}
+
+}  // namespace
+
+StringRead readJsonString(const char* p, const char* end, std::string& text, StringScratch& scratch)
+{
+    const char* start = p;
+    p = findStringSpecial(p, end);
+    if (p != end && *p == '"') {
+        text.assign(start, p);
+        return {p + 1, nullptr, nullptr};
+    }
+    // Three bytes out for each byte in at most (an invalid byte as U+FFFD), and a word's
+    // store past the last.
+    makeRoom(scratch, 3 * static_cast<size_t>(end - start) + 8);
+    char* const first = scratch.bytes.get();
+    std::memcpy(first, start, static_cast<size_t>(p - start));
+    char* out = first + (p - start);
+    for (;;) {
+        copyPlainRun(p, end, out);
+        if (p == end)
+            return {p, end, "unterminated string"};
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"')
+            break;
+        if (c == '\\') {
+            // Escapes come in runs (a line end and the next line's tabs): taken here as
+            // long as they last.
+            do {
+                if (end - p < 2)
+                    return {p, end, "unterminated string"};
+                const unsigned char byte = kEscapes.of[static_cast<unsigned char>(p[1])];
+                if (byte > kUnicode) {
+                    *out++ = static_cast<char>(byte);
+                    p += 2;
+                } else if (byte == 0) {
+                    return {p, p, "unknown escape"};
+                } else if (const char* next = decodeUnicodeEscape(p, end, out); next != nullptr) {
+                    p = next;
+                } else {
+                    return {p, p, "bad \\u escape"};
+                }
+            } while (p != end && *p == '\\');
+        } else if (c < 0x20) {
+            return {p, p, "control character in a string"};
+        } else if (const std::ptrdiff_t length = utf8SequenceAt(p, end); length > 0) {
+            std::memcpy(out, p, static_cast<size_t>(length));
+            out += length;
+            p += length;
+        } else {
+            out = putReplacement(out);
+            p -= length;
+        }
+    }
+    text.assign(first, out);
+    return {p + 1, nullptr, nullptr};
+}
