@@ -57,15 +57,10 @@ constexpr auto kEscapes = [] {
     struct Table {
         unsigned char of[256] = {};
     } table;
-    table.of['"'] = '"';
-    table.of['\\'] = '\\';
-    table.of['/'] = '/';
-    table.of['b'] = '\b';
-    table.of['f'] = '\f';
-    table.of['n'] = '\n';
-    table.of['r'] = '\r';
-    table.of['t'] = '\t';
-    table.of['u'] = kUnicode;
+    constexpr char kPairs[] = "\"\"\\\\//b\bf\fn\nr\rt\t";
+    for (size_t i = 0; i + 1 < sizeof kPairs; i += 2)
+        table.of[static_cast<unsigned char>(kPairs[i])] = static_cast<unsigned char>(kPairs[i + 1]);
+    table.of[static_cast<unsigned char>('u')] = kUnicode;
     return table;
 }();
 

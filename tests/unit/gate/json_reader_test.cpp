@@ -183,6 +183,18 @@ TEST(JsonReader, FindsSpecialBytesAtEveryPlaceInARun)
     }
 }
 
+TEST(JsonReader, RefusesAControlByteAtEveryPlaceInARun)
+{
+    for (const std::string_view control : {std::string_view("\0", 1), std::string_view("\n"), std::string_view("\x1F")}) {
+        for (size_t at = 0; at < 80; ++at) {
+            const std::string text = jsonString(std::string(at, 'a') + std::string(control) + std::string(80 - at, 'b'));
+            const JsonReading reading = parseJson(text);
+            ASSERT_FALSE(reading.ok) << testing::PrintToString(control) << " at " << at;
+            ASSERT_EQ(reading.error.offset, at + 1) << testing::PrintToString(control);
+        }
+    }
+}
+
 TEST(JsonReader, RefusesWhatIsNotJson)
 {
     struct Row {

@@ -75,7 +75,7 @@ TEST(JsonWriter, EscapesQuotesBackslashesAndControlBytes)
 
 TEST(JsonWriter, EscapesAtEveryPlaceInARun)
 {
-    for (const std::string_view special : {"\"", "\\", "\n", "\x01", "\xFF", "\xC3\xA9"}) {
+    for (const std::string_view special : {"\"", "\\", "\n", "\x01", "\x1F", "\xFF", "\xC3\xA9"}) {
         for (size_t at = 0; at < 80; ++at) {
             const std::string text = std::string(at, 'a') + std::string(special) + std::string(80 - at, 'b');
             const std::string written = toJson(text);
