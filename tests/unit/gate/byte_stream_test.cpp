@@ -4,10 +4,13 @@
 
 #include "byte_stream.h"
 #include "lsp_framing.h"
+#include "stream_calls.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+
+#include <cstdio>
 #else
 #include <unistd.h>
 #endif
@@ -70,6 +73,19 @@ TEST(DescriptorStreams, TellReadinessAndCarryFramesThroughAPipe)
     EXPECT_TRUE(source.readyWithoutWaiting());
     EXPECT_TRUE(reader.messageReady());
     EXPECT_EQ(reader.next().kind, Frame::Kind::end);
+}
+
+// Windows reads and writes the standard streams in text mode unless told: a CR LF in a
+// body would lose its CR, and a Ctrl-Z would end the input.
+TEST(DescriptorStreams, SetTheStandardStreamsBinary)
+{
+#if defined(_WIN32)
+    setStandardStreamsBinary();
+    EXPECT_EQ(_setmode(_fileno(stdin), _O_BINARY), _O_BINARY);
+    EXPECT_EQ(_setmode(_fileno(stdout), _O_BINARY), _O_BINARY);
+#else
+    GTEST_SKIP() << "the streams carry bytes as they are here";
+#endif
 }
 
 }  // namespace
