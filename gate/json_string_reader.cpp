@@ -1,5 +1,7 @@
 #include "json_string_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -91,6 +93,47 @@ void makeRoom(StringScratch& scratch, size_t bytes)
     scratch.capacity = bytes;
 }
 
+// Copies plain runs and decodes the one-letter escapes between them 64 bytes at a time, as
+// long as 128 bytes are left; stops at any other special byte. A source's text has an
+// escape every few bytes (line ends, tabs, quotes): each is found by a count of zeros in
+// the block's bits, and the run before it is copied as 64 bytes, so out has room for 64
+// bytes past it.
+void decodeBlocks(const char*& p, const char* end, char*& out)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return;
+    const char* in = p;
+    const char* block = p;
+    while (end - block >= 128) {
+        // The block's first byte is the escaped one of an escape that ended the last.
+        uint64_t specials = specialBitsOf64(block) & ~((uint64_t{1} << (in - block)) - 1);
+        while (specials != 0) {
+            const char* at = block + std::countr_zero(specials);
+            std::memcpy(out, in, 64);
+            out += at - in;
+            in = at;
+            const unsigned char decoded = kEscapes.of[static_cast<unsigned char>(at[1])];
+            if (*at != '\\' || decoded <= kUnicode) {
+                p = at;
+                return;
+            }
+            *out++ = static_cast<char>(decoded);
+            in = at + 2;
+            // The escaped byte is no special of its own.
+            specials &= specials - 1;
+            if (in - block <= 64)
+                specials &= ~(uint64_t{1} << (in - block - 1));
+        }
+        if (in < block + 64) {
+            std::memcpy(out, in, 64);
+            out += block + 64 - in;
+            in = block + 64;
+        }
+        block += 64;
+    }
+    p = in;
+}
+
 }  // namespace
 
 StringRead readJsonString(const char* p, const char* end, std::string& text, StringScratch& scratch)
@@ -103,11 +146,12 @@ StringRead readJsonString(const char* p, const char* end, std::string& text, Str
     }
     // Three bytes out for each byte in at most (an invalid byte as U+FFFD), and a word's
     // store past the last.
-    makeRoom(scratch, 3 * static_cast<size_t>(end - start) + 8);
+    makeRoom(scratch, 3 * static_cast<size_t>(end - start) + 64);
     char* const first = scratch.bytes.get();
     std::memcpy(first, start, static_cast<size_t>(p - start));
     char* out = first + (p - start);
     for (;;) {
+        decodeBlocks(p, end, out);
         copyPlainRun(p, end, out);
         if (p == end)
             return {p, end, "unterminated string"};

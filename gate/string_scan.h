@@ -42,6 +42,24 @@ inline uint64_t quotesAndBackslashes(uint64_t word)
     return bytesEqual(word, '"') | bytesEqual(word, '\\');
 }
 
+// Exact forms, for bytes counted all at once: no borrow or carry crosses a byte.
+inline uint64_t exactBytesBelow(uint64_t word, uint8_t n)
+{
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((word & kLows) + kOnes * static_cast<uint8_t>(0x80 - n)) | word) & kHighs;
+}
+
+inline uint64_t exactBytesEqual(uint64_t word, uint8_t c)
+{
+    return exactBytesBelow(word ^ (kOnes * c), 1);
+}
+
+inline uint64_t exactSpecialBytes(uint64_t word)
+{
+    return exactBytesEqual(word, '"') | exactBytesEqual(word, '\\') | exactBytesBelow(word, 0x20) |
+           (word & kHighs);
+}
+
 inline bool isSpecial(unsigned char c)
 {
     return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
@@ -114,4 +132,17 @@ inline void copyPlainRun(const char*& p, const char* end, char*& out)
     }
     while (p != end && !string_scan::isSpecial(static_cast<unsigned char>(*p)))
         *out++ = *p++;
+}
+
+// One bit for each of the 64 bytes at p that ends a plain run of string text, the first
+// byte's the lowest (on a little-endian machine).
+inline uint64_t specialBitsOf64(const char* p)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t marks = string_scan::exactSpecialBytes(string_scan::loadWord(p + 8 * i));
+        // Each byte's high bit gathered into the top byte, the first byte's lowest.
+        bits |= ((marks >> 7) * 0x0102040810204080u) >> 56 << (8 * i);
+    }
+    return bits;
 }

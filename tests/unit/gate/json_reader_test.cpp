@@ -161,8 +161,12 @@ TEST(JsonReader, ReplacesEachInvalidPartOfUtf8)
     }
 }
 
-// Every special byte, at every place in a long run: the scan of eight bytes at a time must
-// stop exactly there.
+// Longer than the blocks the reader takes at a time, twice over: a place in the first, in
+// the second, and in the tail read byte by byte.
+constexpr size_t kRun = 300;
+
+// Every special byte, at every place in a long run: the scans of eight and of 64 bytes at a
+// time must stop exactly there.
 TEST(JsonReader, FindsSpecialBytesAtEveryPlaceInARun)
 {
     struct Row {
@@ -172,11 +176,13 @@ TEST(JsonReader, FindsSpecialBytesAtEveryPlaceInARun)
     const Row rows[] = {
         {"\\n", "\n"},  {"\\\"", "\""},         {"\\\\", "\\"},
         {"\xC3\xA9", "\xC3\xA9"}, {"\xFF", "\xEF\xBF\xBD"}, {"\\u00e9", "\xC3\xA9"},
+        // An escape whose escaped byte is special too, and runs of escapes.
+        {"\\\\\\\"", "\\\""}, {"\\n\\t\\t", "\n\t\t"}, {"\\\"\\u0041\\\\", "\"A\\"},
     };
     for (const Row& row : rows) {
-        for (size_t at = 0; at < 80; ++at) {
+        for (size_t at = 0; at < kRun; ++at) {
             const std::string before(at, 'a');
-            const std::string after(80 - at, 'b');
+            const std::string after(kRun - at, 'b');
             ASSERT_EQ(stringOf(jsonString(before + std::string(row.inText) + after)), before + std::string(row.decoded) + after)
                 << testing::PrintToString(row.inText) << " at " << at;
         }
@@ -186,8 +192,8 @@ TEST(JsonReader, FindsSpecialBytesAtEveryPlaceInARun)
 TEST(JsonReader, RefusesAControlByteAtEveryPlaceInARun)
 {
     for (const std::string_view control : {std::string_view("\0", 1), std::string_view("\n"), std::string_view("\x1F")}) {
-        for (size_t at = 0; at < 80; ++at) {
-            const std::string text = jsonString(std::string(at, 'a') + std::string(control) + std::string(80 - at, 'b'));
+        for (size_t at = 0; at < kRun; ++at) {
+            const std::string text = jsonString(std::string(at, 'a') + std::string(control) + std::string(kRun - at, 'b'));
             const JsonReading reading = parseJson(text);
             ASSERT_FALSE(reading.ok) << testing::PrintToString(control) << " at " << at;
             ASSERT_EQ(reading.error.offset, at + 1) << testing::PrintToString(control);
