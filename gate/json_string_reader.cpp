@@ -1,7 +1,5 @@
 #include "json_string_reader.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -93,45 +91,30 @@ void makeRoom(StringScratch& scratch, size_t bytes)
     scratch.capacity = bytes;
 }
 
-// Copies plain runs and decodes the one-letter escapes between them 64 bytes at a time, as
-// long as 128 bytes are left; stops at any other special byte. A source's text has an
-// escape every few bytes (line ends, tabs, quotes): each is found by a count of zeros in
-// the block's bits, and the run before it is copied as 64 bytes, so out has room for 64
-// bytes past it.
+// Decodes the one-letter escapes and the UTF-8 of the text at p by blocks; stops at any
+// other special byte. out has room for 64 bytes past what it is given.
 void decodeBlocks(const char*& p, const char* end, char*& out)
 {
-    if constexpr (std::endian::native != std::endian::little)
-        return;
-    const char* in = p;
-    const char* block = p;
-    while (end - block >= 128) {
-        // The block's first byte is the escaped one of an escape that ended the last.
-        uint64_t specials = specialBitsOf64(block) & ~((uint64_t{1} << (in - block)) - 1);
-        while (specials != 0) {
-            const char* at = block + std::countr_zero(specials);
-            std::memcpy(out, in, 64);
-            out += at - in;
-            in = at;
+    auto special = [end](const char* at, char*& o) -> const char* {
+        if (*at == '\\') {
             const unsigned char decoded = kEscapes.of[static_cast<unsigned char>(at[1])];
-            if (*at != '\\' || decoded <= kUnicode) {
-                p = at;
-                return;
-            }
-            *out++ = static_cast<char>(decoded);
-            in = at + 2;
-            // The escaped byte is no special of its own.
-            specials &= specials - 1;
-            if (in - block <= 64)
-                specials &= ~(uint64_t{1} << (in - block - 1));
+            if (decoded <= kUnicode)
+                return nullptr;
+            *o++ = static_cast<char>(decoded);
+            return at + 2;
         }
-        if (in < block + 64) {
-            std::memcpy(out, in, 64);
-            out += block + 64 - in;
-            in = block + 64;
+        if (static_cast<unsigned char>(*at) < 0x80)
+            return nullptr;
+        const std::ptrdiff_t length = utf8SequenceAt(at, end);
+        if (length < 0) {
+            o = putReplacement(o);
+            return at - length;
         }
-        block += 64;
-    }
-    p = in;
+        std::memcpy(o, at, static_cast<size_t>(length));
+        o += length;
+        return at + length;
+    };
+    walkStringBlocks(p, end, out, [](char*) {}, special);
 }
 
 }  // namespace

@@ -83,6 +83,25 @@ void writeString(const std::string& text, std::string& output)
     *out++ = '"';
     const char* p = text.data();
     const char* end = p + text.size();
+    // A block's bytes at their longest, a sequence that runs past it, and a run's store.
+    auto room = [&output](char*& o) { makeRoom(output, o, 64 * kMostPerByte + 3 + 64); };
+    auto special = [end](const char* at, char*& o) -> const char* {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c < 0x80) {
+            o = putEscape(c, o);
+            return at + 1;
+        }
+        const std::ptrdiff_t length = utf8SequenceAt(at, end);
+        if (length < 0) {
+            std::memcpy(o, kReplacementCharacter, 3);
+            o += 3;
+            return at - length;
+        }
+        std::memcpy(o, at, static_cast<size_t>(length));
+        o += length;
+        return at + length;
+    };
+    walkStringBlocks(p, end, out, room, special);
     for (;;) {
         makeRoom(output, out, static_cast<size_t>(end - p) + kRunSlack + kMostPerByte + 1);
         copyPlainRun(p, end, out);

@@ -146,3 +146,48 @@ inline uint64_t specialBitsOf64(const char* p)
     }
     return bits;
 }
+
+// The n lowest bits, all 64 from 64 on.
+inline uint64_t lowBits(std::ptrdiff_t n)
+{
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+// Walks [p, end) 64 bytes at a time as long as 128 are left, for string text with a special
+// byte every few bytes (a source's line ends, tabs and quotes): each special is found by a
+// count of zeros in its block's bits, and the plain run before it copied to out as 64 bytes.
+// room(out) is called before each block, for which it makes room at out; special(at, out) is
+// handed each special byte, puts what stands for it at out and returns where the text goes
+// on (at most three bytes past the block), or null to stop the walk there. p is left where
+// the walk ended.
+template <typename Room, typename Special>
+void walkStringBlocks(const char*& p, const char* end, char*& out, Room room, Special special)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const char* in = p;
+        const char* block = p;
+        while (end - block >= 128) {
+            room(out);
+            // The bytes before `in` were taken by a special of the block before.
+            uint64_t specials = specialBitsOf64(block) & ~lowBits(in - block);
+            while (specials != 0) {
+                const char* at = block + std::countr_zero(specials);
+                std::memcpy(out, in, 64);
+                out += at - in;
+                in = special(at, out);
+                if (in == nullptr) {
+                    p = at;
+                    return;
+                }
+                specials &= ~lowBits(in - block);
+            }
+            if (in < block + 64) {
+                std::memcpy(out, in, 64);
+                out += block + 64 - in;
+                in = block + 64;
+            }
+            block += 64;
+        }
+        p = in;
+    }
+}

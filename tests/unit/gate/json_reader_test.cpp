@@ -178,6 +178,8 @@ TEST(JsonReader, FindsSpecialBytesAtEveryPlaceInARun)
         {"\xC3\xA9", "\xC3\xA9"}, {"\xFF", "\xEF\xBF\xBD"}, {"\\u00e9", "\xC3\xA9"},
         // An escape whose escaped byte is special too, and runs of escapes.
         {"\\\\\\\"", "\\\""}, {"\\n\\t\\t", "\n\t\t"}, {"\\\"\\u0041\\\\", "\"A\\"},
+        // A sequence that may run past a block, whole or cut short.
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
     };
     for (const Row& row : rows) {
         for (size_t at = 0; at < kRun; ++at) {

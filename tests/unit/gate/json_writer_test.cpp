@@ -75,16 +75,32 @@ TEST(JsonWriter, EscapesQuotesBackslashesAndControlBytes)
 
 TEST(JsonWriter, EscapesAtEveryPlaceInARun)
 {
-    for (const std::string_view special : {"\"", "\\", "\n", "\x01", "\x1F", "\xFF", "\xC3\xA9"}) {
-        for (size_t at = 0; at < 80; ++at) {
-            const std::string text = std::string(at, 'a') + std::string(special) + std::string(80 - at, 'b');
-            const std::string written = toJson(text);
-            const JsonReading back = parseJson(written);
-            ASSERT_TRUE(back.ok) << written;
-            const std::string expected = special == "\xFF" ? std::string(at, 'a') + "\xEF\xBF\xBD" +
-                                                                 std::string(80 - at, 'b')
-                                                           : text;
-            ASSERT_EQ(*back.value.get<std::string>(), expected) << testing::PrintToString(special) << at;
+    struct Row {
+        std::string_view special;
+        std::string_view written;
+    };
+    const Row rows[] = {
+        {"\"", "\\\""},
+        {"\\", "\\\\"},
+        {"\n\t\t", "\\n\\t\\t"},
+        {"\x01", "\\u0001"},
+        {"\x1F", "\\u001f"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+    };
+    // Longer than two of the blocks the writer takes at a time.
+    constexpr size_t kRun = 300;
+    for (const Row& row : rows) {
+        for (size_t at = 0; at < kRun; ++at) {
+            const std::string before(at, 'a');
+            const std::string after(kRun - at, 'b');
+            std::string expected(1, '"');
+            expected += before + std::string(row.written) + after;
+            expected += '"';
+            ASSERT_EQ(toJson(before + std::string(row.special) + after), expected)
+                << testing::PrintToString(row.special) << " at " << at;
         }
     }
 }
