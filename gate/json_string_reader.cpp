@@ -91,6 +91,25 @@ void makeRoom(StringScratch& scratch, size_t bytes)
     scratch.capacity = bytes;
 }
 
+// Decodes the escape at p to out and returns where the text goes on; null, with the reason,
+// when it is no escape.
+const char* decodeEscape(const char* p, const char* end, char*& out, const char*& reason)
+{
+    if (end - p < 2) {
+        reason = "unterminated string";
+        return nullptr;
+    }
+    const unsigned char byte = kEscapes.of[static_cast<unsigned char>(p[1])];
+    if (byte > kUnicode) {
+        *out++ = static_cast<char>(byte);
+        return p + 2;
+    }
+    const char* next = byte == kUnicode ? decodeUnicodeEscape(p, end, out) : nullptr;
+    if (next == nullptr)
+        reason = byte == kUnicode ? "bad \\u escape" : "unknown escape";
+    return next;
+}
+
 // Decodes the one-letter escapes and the UTF-8 of the text at p by blocks; stops at any
 // other special byte. out has room for 64 bytes past what it is given.
 void decodeBlocks(const char*& p, const char* end, char*& out)
@@ -105,14 +124,7 @@ void decodeBlocks(const char*& p, const char* end, char*& out)
         }
         if (static_cast<unsigned char>(*at) < 0x80)
             return nullptr;
-        const std::ptrdiff_t length = utf8SequenceAt(at, end);
-        if (length < 0) {
-            o = putReplacement(o);
-            return at - length;
-        }
-        std::memcpy(o, at, static_cast<size_t>(length));
-        o += length;
-        return at + length;
+        return copyUtf8Sequence(at, end, o);
     };
     walkStringBlocks(p, end, out, [](char*) {}, special);
 }
@@ -127,7 +139,7 @@ StringRead readJsonString(const char* p, const char* end, std::string& text, Str
         text.assign(start, p);
         return {p + 1, nullptr, nullptr};
     }
-    // Three bytes out for each byte in at most (an invalid byte as U+FFFD), and a word's
+    // Three bytes out for each byte in at most (an invalid byte as U+FFFD), and a block's
     // store past the last.
     makeRoom(scratch, 3 * static_cast<size_t>(end - start) + 64);
     char* const first = scratch.bytes.get();
@@ -142,32 +154,15 @@ StringRead readJsonString(const char* p, const char* end, std::string& text, Str
         if (c == '"')
             break;
         if (c == '\\') {
-            // Escapes come in runs (a line end and the next line's tabs): taken here as
-            // long as they last.
-            do {
-                if (end - p < 2)
-                    return {p, end, "unterminated string"};
-                const unsigned char byte = kEscapes.of[static_cast<unsigned char>(p[1])];
-                if (byte > kUnicode) {
-                    *out++ = static_cast<char>(byte);
-                    p += 2;
-                } else if (byte == 0) {
-                    return {p, p, "unknown escape"};
-                } else if (const char* next = decodeUnicodeEscape(p, end, out); next != nullptr) {
-                    p = next;
-                } else {
-                    return {p, p, "bad \\u escape"};
-                }
-            } while (p != end && *p == '\\');
+            const char* reason = nullptr;
+            const char* next = decodeEscape(p, end, out, reason);
+            if (next == nullptr)
+                return {p, end - p < 2 ? end : p, reason};
+            p = next;
         } else if (c < 0x20) {
             return {p, p, "control character in a string"};
-        } else if (const std::ptrdiff_t length = utf8SequenceAt(p, end); length > 0) {
-            std::memcpy(out, p, static_cast<size_t>(length));
-            out += length;
-            p += length;
         } else {
-            out = putReplacement(out);
-            p -= length;
+            p = copyUtf8Sequence(p, end, out);
         }
     }
     text.assign(first, out);

@@ -91,15 +91,7 @@ void writeString(const std::string& text, std::string& output)
             o = putEscape(c, o);
             return at + 1;
         }
-        const std::ptrdiff_t length = utf8SequenceAt(at, end);
-        if (length < 0) {
-            std::memcpy(o, kReplacementCharacter, 3);
-            o += 3;
-            return at - length;
-        }
-        std::memcpy(o, at, static_cast<size_t>(length));
-        o += length;
-        return at + length;
+        return copyUtf8Sequence(at, end, o);
     };
     walkStringBlocks(p, end, out, room, special);
     for (;;) {
@@ -111,14 +103,8 @@ void writeString(const std::string& text, std::string& output)
         if (c < 0x80) {
             out = putEscape(c, out);
             ++p;
-        } else if (const std::ptrdiff_t length = utf8SequenceAt(p, end); length > 0) {
-            std::memcpy(out, p, static_cast<size_t>(length));
-            out += length;
-            p += length;
         } else {
-            std::memcpy(out, kReplacementCharacter, 3);
-            out += 3;
-            p -= length;
+            p = copyUtf8Sequence(p, end, out);
         }
     }
     *out++ = '"';

@@ -1,8 +1,9 @@
-// Scans of JSON string text eight bytes at a time, in plain C++ on every platform: where
-// the next byte of a kind lies, so that the runs between are copied whole.
+// Scans of JSON string text eight and 64 bytes at a time, in plain C++ on every platform:
+// where the next byte that is no plain text lies, so that the runs between are copied whole.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -37,11 +38,6 @@ inline uint64_t specialBytes(uint64_t word)
     return bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesBelow(word, 0x20) | (word & kHighs);
 }
 
-inline uint64_t quotesAndBackslashes(uint64_t word)
-{
-    return bytesEqual(word, '"') | bytesEqual(word, '\\');
-}
-
 // Exact forms, for bytes counted all at once: no borrow or carry crosses a byte.
 inline uint64_t exactBytesBelow(uint64_t word, uint8_t n)
 {
@@ -65,49 +61,32 @@ inline bool isSpecial(unsigned char c)
     return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
 }
 
-// The first byte of [p, end) that Marks marks (isByte tells it one byte at a time), or end.
-// Four words a round, so that a long run costs one test per 32 bytes.
-template <uint64_t (*Marks)(uint64_t), bool (*IsByte)(unsigned char)>
-const char* findFirst(const char* p, const char* end)
+}  // namespace string_scan
+
+// The first byte of [p, end) that ends a plain run of string text, or end. Four words a
+// round, so that a long run costs one test per 32 bytes.
+inline const char* findStringSpecial(const char* p, const char* end)
 {
+    using string_scan::loadWord;
+    using string_scan::specialBytes;
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 32) {
-            const uint64_t any = Marks(loadWord(p)) | Marks(loadWord(p + 8)) |
-                                 Marks(loadWord(p + 16)) | Marks(loadWord(p + 24));
+            const uint64_t any = specialBytes(loadWord(p)) | specialBytes(loadWord(p + 8)) |
+                                 specialBytes(loadWord(p + 16)) | specialBytes(loadWord(p + 24));
             if (any != 0)
                 break;
             p += 32;
         }
         while (end - p >= 8) {
-            const uint64_t marks = Marks(loadWord(p));
+            const uint64_t marks = specialBytes(loadWord(p));
             if (marks != 0)
                 return p + std::countr_zero(marks) / 8;
             p += 8;
         }
     }
-    while (p != end && !IsByte(static_cast<unsigned char>(*p)))
+    while (p != end && !string_scan::isSpecial(static_cast<unsigned char>(*p)))
         ++p;
     return p;
-}
-
-inline bool isQuoteOrBackslash(unsigned char c)
-{
-    return c == '"' || c == '\\';
-}
-
-}  // namespace string_scan
-
-// The first byte of [p, end) that ends a plain run of string text, or end.
-inline const char* findStringSpecial(const char* p, const char* end)
-{
-    return string_scan::findFirst<string_scan::specialBytes, string_scan::isSpecial>(p, end);
-}
-
-// The first quote or backslash of [p, end), or end.
-inline const char* findQuoteOrBackslash(const char* p, const char* end)
-{
-    return string_scan::findFirst<string_scan::quotesAndBackslashes, string_scan::isQuoteOrBackslash>(
-        p, end);
 }
 
 // Copies [p, end) to out up to the first byte that ends a plain run, eight bytes at a time:

@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <cstring>
+
 namespace {
 
 struct LeadByte {
@@ -71,4 +73,17 @@ char* putUtf8(char* out, char32_t codePoint)
         *out++ = byte(0x80 | (codePoint & 0x3F));
     }
     return out;
+}
+
+const char* copyUtf8Sequence(const char* p, const char* end, char*& out)
+{
+    const std::ptrdiff_t length = utf8SequenceAt(p, end);
+    if (length < 0) {
+        std::memcpy(out, kReplacementCharacter, 3);
+        out += 3;
+        return p - length;
+    }
+    std::memcpy(out, p, static_cast<size_t>(length));
+    out += length;
+    return p + length;
 }

@@ -13,3 +13,8 @@ std::ptrdiff_t utf8SequenceAt(const char* p, const char* end);
 // Puts the code point (at most U+10FFFF, no surrogate) as UTF-8 at out, which has room for
 // four bytes; returns the end of what it put.
 char* putUtf8(char* out, char32_t codePoint);
+
+// Copies the sequence at p (p < end, *p at least 0x80) to out when it is valid, else puts
+// U+FFFD there for its invalid part; returns where the text goes on. out has room for four
+// bytes.
+const char* copyUtf8Sequence(const char* p, const char* end, char*& out);
