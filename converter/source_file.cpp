@@ -14,6 +14,7 @@
 #include "problems.h"
 #include "replace_file.h"
 #include "run_files.h"
+#include "source_limit.h"
 #include "src_context.h"
 #include "wide_words.h"
 
@@ -33,9 +34,6 @@ void refuseDeviceName(const char* path, Format openMessage)
     static_cast<void>(openMessage);
 #endif
 }
-
-// The doubled size must fit the record's 32-bit signed capacity.
-constexpr int64_t kMaxSrcSize = INT32_MAX / 2;
 
 [[noreturn]] void refuseTooLarge(const std::string& bytes)
 {

@@ -3,7 +3,7 @@
 # generated sources, and quillet --check (in the default, json and sarif reports) beside the
 # conversion and beside the check modes of
 # Uncrustify, clang-format and cppcheck (those installed), prints tables with the targets,
-# then runs the per-pass microbenchmarks.
+# then runs the per-pass microbenchmarks and the reading of a 16 MB didOpen beside a memcpy.
 #
 #   scripts/bench.sh
 #   BASELINE=/path/to/other/bin/quillet scripts/bench.sh
@@ -30,7 +30,7 @@ fi
 
 echo "== building (release preset)"
 [ -f "$build/CMakeCache.txt" ] || cmake --preset release >/dev/null
-if ! log=$(cmake --build --preset release --target quillet gen_source io_floor pass_bench 2>&1); then
+if ! log=$(cmake --build --preset release --target quillet gen_source io_floor pass_bench json_bench 2>&1); then
     echo "$log" >&2
     exit 1
 fi
@@ -530,3 +530,7 @@ echo
 echo "== per-pass microbenchmarks (16 MB text in memory)"
 # shellcheck disable=SC2086
 "$bin/pass_bench" --work_dir="$scratch" ${PASS_BENCH_ARGS:-}
+
+echo
+echo "== the language server's JSON layer (a 16 MB source in a didOpen)"
+"$bin/json_bench"
