@@ -202,6 +202,8 @@ TEST(Replacement, APipeIsWrittenDirectly)
     ASSERT_GE(reader, 0);
     ASSERT_TRUE(beginReplacement(out, path.c_str()));
     EXPECT_TRUE(out.tempPath.empty());
+    // Opened without waiting, it is written with waiting: a full pipe holds the writer back.
+    EXPECT_EQ(fcntl(fileno(out.stream), F_GETFL) & O_NONBLOCK, 0);
     ASSERT_TRUE(put(out, "through the pipe\n"));
     EXPECT_TRUE(finishReplacement(out, true));
     char received[64] = {};
