@@ -426,7 +426,8 @@ FILE* openSourceStream(const char* path, const char* mode)
 
 FILE* openDirectly(const char* path)
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd =
+        open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     return streamOf(blockingAgain(fd), "w");
 }
 

@@ -116,9 +116,12 @@ bool stampHandle(HANDLE file, FileStamp& stamp)
     return found;
 }
 
+// Opened with the right to read attributes, which the times of FILE_BASIC_INFO need.
 bool stampPath(const std::string& path, FileStamp& stamp)
 {
-    const HANDLE file = openForQuery(widen(path));
+    const HANDLE file = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const bool stamped = stampHandle(file, stamp);

@@ -129,7 +129,8 @@ TEST(Replacement, ASuccessLeavesTheErrorNumberAsItWas)
 TEST(Replacement, ALongNameGetsACutTemporaryName)
 {
     const std::string dir = scratchDir();
-    for (const std::string& name : {std::string(248, 'n') + ".c", "a\\" + std::string(246, 'n') + ".c"}) {
+    const std::string names[] = {std::string(248, 'n') + ".c", "a\\" + std::string(246, 'n') + ".c"};
+    for (const std::string& name : names) {
         writeBytes(dir + name, "old\n");
         Replacement out;
         ASSERT_TRUE(beginReplacement(out, (dir + name).c_str())) << std::strerror(errno);
@@ -202,6 +203,8 @@ TEST(Replacement, APipeIsWrittenDirectly)
     ASSERT_GE(reader, 0);
     ASSERT_TRUE(beginReplacement(out, path.c_str()));
     EXPECT_TRUE(out.tempPath.empty());
+    // Opened without waiting, it is written with waiting: a full pipe holds the writer back.
+    EXPECT_EQ(fcntl(fileno(out.stream), F_GETFL) & O_NONBLOCK, 0);
     ASSERT_TRUE(put(out, "through the pipe\n"));
     EXPECT_TRUE(finishReplacement(out, true));
     char received[64] = {};
@@ -439,6 +442,31 @@ TEST(Replacement, InPlaceAnInterruptAfterTheCutWaitsForTheWholeText)
         EXPECT_EQ(readText(dir + "a.c"), "new\n") << signal;
         EXPECT_EQ(listNames(dir), std::set<std::string>{"a.c"}) << signal;
     }
+}
+
+// A signal that the run's caller blocks stays blocked after the in-place route held it back.
+TEST(Replacement, InPlaceABlockedInterruptStaysBlocked)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "old\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        Replacement out;
+        const bool done = beginReplacement(out, (dir + "a.c").c_str(), inPlaceFacts(dir + "a.c")) &&
+                          put(out, "new\n") && finishReplacement(out, true);
+        sigset_t now;
+        sigprocmask(SIG_BLOCK, nullptr, &now);
+        _exit(done && sigismember(&now, SIGTERM) == 1 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readText(dir + "a.c"), "new\n");
 }
 
 // A signal that the run's caller ignores stays ignored: the replacement goes on to its end.
