@@ -116,7 +116,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     recordKeysOnly();
     runChecks();
     const std::vector<ProblemKey> checked = takeProblemKeys();
-    const bool full = options.style.format == OutputFormat::full;
+    const bool full = reportShowsText(options.style);
     const std::string original =
         preview || full ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
                         : std::string();
@@ -139,6 +139,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
             writeText(options.style.toStandardError ? stderr : stdout,
                       std::string(path) + ":1:1: note: not mended: " + whyNot + "\n");
         }
+        reportNotes(path, problems, original);
         reportProblems(path, problems, original, nullptr);
         countLeft(problems, textOut, tally);
         return;
@@ -167,6 +168,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     }
     const std::string text = full ? std::string(mendedText) : std::string();
     std::vector<Problem> left = problemsOfMendedText(checked);
+    reportNotes(path, left, mendedText);
     reportProblems(path, left, text, nullptr);
     tally.mended += mendedCount(checked, left);
     ++tally.filesMended;

@@ -98,8 +98,9 @@ TEST(Rules, EveryMessageOfThePassesHasItsRule)
 TEST(Rules, EveryRuleOfThePassesIsRaised)
 {
     for (const Rule& rule : kRules) {
-        // The loader's refusals and the write step's are raised before and after the passes.
-        if (std::strncmp(rule.format, "readSrcFile(): ", 15) == 0 ||
+        // The loader's refusals and the write step's are raised before and after the passes;
+        // the code of an unreadable file is raised by no text.
+        if (!rule.ofContent || std::strncmp(rule.format, "readSrcFile(): ", 15) == 0 ||
             std::strncmp(rule.format, "writeModFile(): ", 16) == 0)
             continue;
         EXPECT_EQ(kTextsOfRules.count(rule.code), 1u) << rule.code << " " << rule.name;
