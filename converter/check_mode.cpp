@@ -66,7 +66,10 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     } else
         readSrcFile(path);
     const bool keepSource = options.diff || reportShowsText(options.style);
-    const std::string source = keepSource ? std::string(srcContext.buffer) : std::string();
+    // Whole, past a NUL byte too.
+    const std::string source =
+        keepSource ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
+                   : std::string();
     // The line comment pass is only asked what it would refuse: its rewriting waits for the
     // diff.
     runChecks();

@@ -139,7 +139,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
             writeText(options.style.toStandardError ? stderr : stdout,
                       std::string(path) + ":1:1: note: not mended: " + whyNot + "\n");
         }
-        reportNotes(path, problems, original);
+        reportNotes(path, problems, mendedText);
         reportProblems(path, problems, original, nullptr);
         countLeft(problems, textOut, tally);
         return;

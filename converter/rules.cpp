@@ -18,8 +18,8 @@ const std::vector<Rule> kRules = {
                 "order mark and UTF-16 too. The conversion reads the text as ASCII, one byte a "
                 "character, and carries every byte over as it is; it could not tell where such "
                 "a byte begins or ends a character.",
-     .refused = "int a;\r\n",
-     .accepted = "int a;\n",
+     .refused = "puts(\"caf\xc3\xa9\");\n",
+     .accepted = "puts(\"cafe\");\n",
      .remedy = "keep to ASCII; quillet --fix mends a carriage return before a line end, a byte "
                "order mark and a last Ctrl-Z"},
     {.name = "backslash-in-code",
