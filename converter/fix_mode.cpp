@@ -132,13 +132,8 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
             runChecks();
         reportLineCommentRefusals();
         std::vector<Problem> problems = takeProblems();
-        const bool plainFormat =
-            options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
-        if (!mendable && !problems.empty() && plainFormat) {
-            flushStandardOutput();
-            writeText(options.style.toStandardError ? stderr : stdout,
-                      std::string(path) + ":1:1: note: not mended: " + whyNot + "\n");
-        }
+        if (!mendable && !problems.empty())
+            reportNote(path, ("not mended: " + whyNot).c_str(), problemRule(problems[0].message));
         reportNotes(path, problems, mendedText);
         reportProblems(path, problems, original, nullptr);
         countLeft(problems, textOut, tally);

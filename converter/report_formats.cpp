@@ -28,9 +28,9 @@ struct Report {
     bool anyResult;   // in a document: a result before, so the next needs a comma
     std::vector<Notification> notifications;  // for sarif
     std::vector<int> counts;                  // of each rule
-    // In json and json-lines: the notes of the file in hand, for the first object of their rule.
-    std::vector<const char*> notes;
-    size_t notesRule;
+    // In json and json-lines: the notes of the file in hand and their rules, for the first
+    // object of their rule.
+    std::vector<std::pair<size_t, std::string>> notes;
 };
 
 Report report{};
@@ -409,16 +409,21 @@ void appendHelpLine(std::string& out, size_t rule)
 // The notes of the file in hand as a member of the first json object of their rule.
 void attachNotes(std::string& out, size_t rule)
 {
-    if (report.notes.empty() || rule != report.notesRule)
+    const auto ofRule = [rule](const auto& note) { return note.first == rule; };
+    if (std::none_of(report.notes.begin(), report.notes.end(), ofRule))
         return;
     out.pop_back();
     out += ", \"notes\": [";
-    for (size_t i = 0; i < report.notes.size(); ++i) {
-        out += i == 0 ? "" : ", ";
-        appendJsonString(out, report.notes[i]);
+    bool first = true;
+    for (const auto& [noteRule, text] : report.notes) {
+        if (noteRule != rule)
+            continue;
+        out += first ? "" : ", ";
+        first = false;
+        appendJsonString(out, text);
     }
     out += "]}";
-    report.notes.clear();
+    std::erase_if(report.notes, ofRule);
 }
 
 // The column of a byte column in UTF-16 code units, as SARIF's utf16CodeUnits counts them: a
@@ -441,7 +446,7 @@ void appendMsvcNote(std::string& out, const char* path, const char* text, size_t
 {
     out += path;
     out += "(1,1): info ";
-    out += kRules[rule].code;
+    out += rule != kNoRule ? kRules[rule].code : "Q000";
     out += ": ";
     out += text;
     out += '\n';
@@ -451,8 +456,11 @@ void appendGithubNote(std::string& out, const char* path, const char* text, size
 {
     out += "::notice file=";
     appendWorkflowValue(out, path, true);
-    out += ",line=1,col=1,title=";
-    appendWorkflowValue(out, kRules[rule].name, true);
+    out += ",line=1,col=1";
+    if (rule != kNoRule) {
+        out += ",title=";
+        appendWorkflowValue(out, kRules[rule].name, true);
+    }
     out += "::";
     appendWorkflowValue(out, text, false);
     out += '\n';
@@ -534,11 +542,14 @@ void appendSarifNotification(std::string& out, const Notification& notification)
     out += "}, \"locations\": [{\"physicalLocation\": ";
     appendArtifact(out, notification.path.c_str());
     out += unreadable ? "}}]" : ", \"region\": {\"startLine\": 1, \"startColumn\": 1}}}]";
-    out += unreadable ? ", \"descriptor\": {\"id\": " : ", \"associatedRule\": {\"id\": ";
-    appendJsonString(out, kRules[notification.rule].code);
-    out += ", \"index\": ";
-    appendNumber(out, unreadable ? 0 : static_cast<long long>(notification.rule));
-    out += "}}";
+    if (notification.rule != kNoRule) {
+        out += unreadable ? ", \"descriptor\": {\"id\": " : ", \"associatedRule\": {\"id\": ";
+        appendJsonString(out, kRules[notification.rule].code);
+        out += ", \"index\": ";
+        appendNumber(out, unreadable ? 0 : static_cast<long long>(notification.rule));
+        out += '}';
+    }
+    out += '}';
 }
 
 void finishSarif(std::string& out)
@@ -599,7 +610,7 @@ bool isDocumentFormat(OutputFormat format)
 
 void startReport(const ReportStyle& style)
 {
-    report = Report{style, {}, false, {}, std::vector<int>(kRules.size(), 0), {}, kNoRule};
+    report = Report{style, {}, false, {}, std::vector<int>(kRules.size(), 0), {}};
     if (style.format == OutputFormat::json)
         report.out += '[';
     else if (style.format == OutputFormat::sarif)
@@ -678,28 +689,30 @@ void reportNotes(const char* path, const std::vector<Problem>& problems, std::st
     });
     if (!explained)
         return;
-    const std::vector<const char*> notes = contentNotes(text);
-    for (const char* note : notes) {
-        switch (report.style.format) {
-        case OutputFormat::gcc:
-        case OutputFormat::full:
-            appendNote(report.out, path, note, report.style.color);
-            break;
-        case OutputFormat::json:
-        case OutputFormat::jsonLines:
-            report.notes.push_back(note);
-            report.notesRule = invalid;
-            break;
-        case OutputFormat::sarif:
-            report.notifications.push_back({path, note, invalid});
-            break;
-        case OutputFormat::github:
-            appendGithubNote(report.out, path, note, invalid);
-            break;
-        case OutputFormat::msvc:
-            appendMsvcNote(report.out, path, note, invalid);
-            break;
-        }
+    for (const char* note : contentNotes(text))
+        reportNote(path, note, invalid);
+}
+
+void reportNote(const char* path, const char* text, size_t rule)
+{
+    switch (report.style.format) {
+    case OutputFormat::gcc:
+    case OutputFormat::full:
+        appendNote(report.out, path, text, report.style.color);
+        break;
+    case OutputFormat::json:
+    case OutputFormat::jsonLines:
+        report.notes.emplace_back(rule, text);
+        break;
+    case OutputFormat::sarif:
+        report.notifications.push_back({path, text, rule});
+        break;
+    case OutputFormat::github:
+        appendGithubNote(report.out, path, text, rule);
+        break;
+    case OutputFormat::msvc:
+        appendMsvcNote(report.out, path, text, rule);
+        break;
     }
     flushChunk(true);
 }

@@ -37,6 +37,9 @@ void reportProblems(const char* path, const std::vector<Problem>& problems, std:
 // sarif notifications of level note.
 void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text);
 
+// A note of the file at 1:1 about the problems of `rule` (kNoRule: of none), before them.
+void reportNote(const char* path, const char* text, size_t rule);
+
 // Whether the report shows the text of a file's lines (full's source lines, sarif's columns),
 // so that reportProblems must be given it.
 bool reportShowsText(const ReportStyle& style);
