@@ -5,6 +5,7 @@
 #include "check_mode.h"
 #include "console_text.h"
 #include "command_line.h"
+#include "explain_mode.h"
 #include "file_calls.h"
 #include "fix_mode.h"
 #include "pipeline.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     case RunMode::version:
         printVersion("quillet");
         return 0;
+    case RunMode::explain:
+        return explainRule(line.explained);
     case RunMode::check:
     case RunMode::diff:
     case RunMode::fix: {

@@ -79,8 +79,11 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
                       options.stdinName);
     } else
         readSrcFile(path);
-    const bool keepSource = options.diff || options.style.format == OutputFormat::full;
-    const std::string source = keepSource ? std::string(srcContext.buffer) : std::string();
+    const bool keepSource = options.diff || reportShowsText(options.style);
+    // Whole, past a NUL byte too.
+    const std::string source =
+        keepSource ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
+                   : std::string();
     // The line comment pass is only asked what it would refuse: its rewriting waits for the
     // diff.
     runChecks();
@@ -96,6 +99,8 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
         if (problems.empty())
             noteDestinationAsIfWritten();
     }
+    reportNotes(srcContext.srcPath, problems,
+                std::string_view(srcContext.buffer, static_cast<size_t>(srcContext.srcSize)));
     reportProblems(srcContext.srcPath, problems, source, nullptr);
     countProblems(problems, tally);
     if (!options.diff || !problems.empty())

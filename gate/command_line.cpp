@@ -58,6 +58,11 @@ const std::vector<OptionWord> kOptionWords = {
      "apply --exclude to the paths named and to --stdin-filename\n"
      "too, as a hook that passes names needs; what it leaves out\n"
      "is not counted"},
+    {"--explain", OptionId::explain, ValueForm::nextWord, "--explain RULE", kQuilletWord, 0,
+     Platform::any,
+     "say what the rule (a code such as Q103, or a name) refuses and\n"
+     "why, with an example and its accepted form, and whether --fix\n"
+     "mends it; a mode of its own"},
     {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
@@ -246,6 +251,25 @@ void addPath(CommandLine& line, const CommandWord& word)
     }
 }
 
+// --explain RULE: one rule, no other mode word and no file.
+void takeExplainMode(CommandLine& line)
+{
+    int rules = 0;
+    for (const auto& [id, value] : line.values)
+        if (id == OptionId::explain) {
+            line.explained = value;
+            ++rules;
+        }
+    if (line.mode != RunMode::convert)
+        line.usageError = "option '--explain' is a mode of its own: it goes with none of "
+                          "'--check', '--diff' and '--fix'";
+    else if (rules != 1)
+        line.usageError = "option '--explain' is given once, with one rule";
+    else if (!line.paths.empty())
+        line.usageError = std::string("'--explain RULE' takes no file: '") + line.paths[0] + "'";
+    line.mode = RunMode::explain;
+}
+
 // A line that asks only for the mode, the words after it unread.
 CommandLine onlyMode(RunMode mode)
 {
@@ -270,6 +294,7 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
     std::vector<const OptionWord*> given;
     bool optionsEnded = false;
     bool checkGiven = false;
+    bool explainGiven = false;
     const size_t count = words.size();
     for (size_t i = 0; i < count; ++i) {
         char* const word = words[i].text;
@@ -294,6 +319,9 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
             checkGiven = checkGiven || row->id == OptionId::check;
             line.preview = line.preview || row->id == OptionId::diff;
             line.mode = combined(line.mode, row->id);
+            break;
+        case OptionId::explain:
+            explainGiven = true;
             break;
         case OptionId::tabWidth:
         case OptionId::outputFormat:
@@ -320,6 +348,8 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
     }
     if (line.usageError.empty() && checkGiven && line.mode == RunMode::fix)
         line.usageError = "options '--fix' and '--check' do not go together: --fix checks too";
+    if (explainGiven && line.usageError.empty())
+        takeExplainMode(line);
     for (const OptionWord* row : given)
         if (line.usageError.empty() && row->modes != 0 && (row->modes & modeBit(line.mode)) == 0)
             line.usageError = std::string("option '") + row->word + "' does not serve this mode";
@@ -350,6 +380,7 @@ void printQuilletHelp()
         "  or:  quillet --check FILE...\n"
         "  or:  quillet --diff FILE...\n"
         "  or:  quillet --fix [--diff] [--tab-width=N] FILE...\n"
+        "  or:  quillet --explain RULE\n"
         "Hold C sources against fixed rules on characters, blanks and quoted literals, and\n"
         "convert those that keep them: line comments become block comments, and literals\n"
         "in code are wrapped as _T(literal).\n"
@@ -375,13 +406,18 @@ void printQuilletHelp()
         "     not be written\n"
         "\n"
         "Rules, as CODE NAME:\n");
-    const size_t half = (kRules.size() + 1) / 2;
+    // The rules of content: the code of an unreadable file is no rule of it.
+    std::vector<const Rule*> rules;
+    for (const Rule& rule : kRules)
+        if (rule.ofContent)
+            rules.push_back(&rule);
+    const size_t half = (rules.size() + 1) / 2;
     for (size_t i = 0; i < half; ++i) {
-        if (i + half < kRules.size())
-            printOut("  %s %-30s %s %s\n", kRules[i].code, kRules[i].name,
-                        kRules[i + half].code, kRules[i + half].name);
+        if (i + half < rules.size())
+            printOut("  %s %-30s %s %s\n", rules[i]->code, rules[i]->name,
+                        rules[i + half]->code, rules[i + half]->name);
         else
-            printOut("  %s %s\n", kRules[i].code, kRules[i].name);
+            printOut("  %s %s\n", rules[i]->code, rules[i]->name);
     }
     writeText(stdout, "\nThe rules and every message: " QUILLET_MANUAL "\n");
 }

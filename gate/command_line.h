@@ -9,7 +9,7 @@
 
 #include "os_text.h"
 
-enum class RunMode { convert, check, diff, fix, help, version };
+enum class RunMode { convert, check, diff, fix, explain, help, version };
 
 // What an option word does; the table below gives each its row.
 enum class OptionId {
@@ -23,6 +23,7 @@ enum class OptionId {
     stdinFilename,
     exclude,
     forceExclude,
+    explain,
     endOfOptions,
     help,
     version,
@@ -68,6 +69,7 @@ struct CommandLine {
     std::vector<std::pair<OptionId, const char*>> values;
     // The option words given without a value, in their order.
     std::vector<OptionId> flags;
+    const char* explained = nullptr;  // the rule of --explain RULE, as given
     bool preview = false;           // --fix with --diff: the mend is shown, nothing written
     int tabWidth = kDefaultTabWidth;  // of --tab-width, from 1 to 16
     std::list<std::string> expanded;  // the matches of wildcards, which paths point into

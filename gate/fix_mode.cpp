@@ -112,7 +112,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     recordKeysOnly();
     runChecks();
     const std::vector<ProblemKey> checked = takeProblemKeys();
-    const bool full = options.style.format == OutputFormat::full;
+    const bool full = reportShowsText(options.style);
     const std::string original =
         preview || full ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
                         : std::string();
@@ -128,13 +128,9 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
             runChecks();
         reportLineCommentRefusals();
         std::vector<Problem> problems = takeProblems();
-        const bool plainFormat =
-            options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
-        if (!mendable && !problems.empty() && plainFormat) {
-            flushStandardOutput();
-            writeText(options.style.toStandardError ? stderr : stdout,
-                      std::string(path) + ":1:1: note: not mended: " + whyNot + "\n");
-        }
+        if (!mendable && !problems.empty())
+            reportNote(path, ("not mended: " + whyNot).c_str(), problemRule(problems[0].message));
+        reportNotes(path, problems, mendedText);
         reportProblems(path, problems, original, nullptr);
         countLeft(problems, textOut, tally);
         return;
@@ -164,6 +160,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     }
     const std::string text = full ? std::string(mendedText) : std::string();
     std::vector<Problem> left = problemsOfMendedText(checked);
+    reportNotes(path, left, mendedText);
     reportProblems(path, left, text, nullptr);
     tally.mended += mendedCount(checked, left);
     ++tally.filesMended;

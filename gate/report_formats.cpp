@@ -8,19 +8,31 @@
 #include <cstring>
 
 #include "console_text.h"
+#include "content_notes.h"
 #include "dir_calls.h"
+#include "explain_mode.h"
 #include "quoted_names.h"
 #include "rules.h"
 #include "run_guards.h"
 
 namespace {
 
+// In sarif: a file that could not be read, or a note, which is no result.
+struct Notification {
+    std::string path;
+    std::string message;
+    size_t rule;  // the note's rule, or the code of the unreadable file
+};
+
 struct Report {
     ReportStyle style;
     std::string out;  // written a chunk at a time
     bool anyResult;   // in a document: a result before, so the next needs a comma
-    std::vector<std::pair<std::string, std::string>> unreadable;  // for sarif
-    std::vector<int> counts;                                      // of each rule
+    std::vector<Notification> notifications;  // for sarif
+    std::vector<int> counts;                  // of each rule
+    // In json and json-lines: the notes of the file in hand and their rules, for the first
+    // object of their rule.
+    std::vector<std::pair<size_t, std::string>> notes;
 };
 
 Report report{};
@@ -306,7 +318,8 @@ void appendJsonObject(std::string& out, const char* path, const Problem& problem
     out += '}';
 }
 
-void appendSarifResult(std::string& out, const char* path, const Problem& problem, const char* cause)
+void appendSarifResult(std::string& out, const char* path, const Problem& problem, const char* cause,
+                       long long column)
 {
     const size_t rule = problemRule(problem.message);
     out += "        {\"ruleId\": ";
@@ -322,7 +335,7 @@ void appendSarifResult(std::string& out, const char* path, const Problem& proble
     out += ", \"region\": {\"startLine\": ";
     appendNumber(out, problem.line);
     out += ", \"startColumn\": ";
-    appendNumber(out, problem.column);
+    appendNumber(out, column);
     out += "}}}]";
     if (cause != nullptr) {
         out += ", \"properties\": {\"cause\": ";
@@ -389,42 +402,177 @@ void appendMsvcLine(std::string& out, const char* path, const Problem& problem)
     out += '\n';
 }
 
+// The rules' own lines and notes, beside the problems.
+
+// The full form's line of remedy under a problem.
+void appendHelpLine(std::string& out, size_t rule)
+{
+    if (rule == kNoRule)
+        return;
+    out += "      = help: ";
+    out += kRules[rule].mended ? "quillet --fix mends this" : kRules[rule].remedy;
+    out += '\n';
+}
+
+// The notes of the file in hand as a member of the first json object of their rule.
+void attachNotes(std::string& out, size_t rule)
+{
+    const auto ofRule = [rule](const auto& note) { return note.first == rule; };
+    if (std::none_of(report.notes.begin(), report.notes.end(), ofRule))
+        return;
+    out.pop_back();
+    out += ", \"notes\": [";
+    bool first = true;
+    for (const auto& [noteRule, text] : report.notes) {
+        if (noteRule != rule)
+            continue;
+        out += first ? "" : ", ";
+        first = false;
+        appendJsonString(out, text);
+    }
+    out += "]}";
+    std::erase_if(report.notes, ofRule);
+}
+
+// The column of a byte column in UTF-16 code units, as SARIF's utf16CodeUnits counts them: a
+// character past U+FFFF is two, any other one, and so is each byte that is no part of UTF-8.
+// Bytes past the line, as the column of its line end, are one each.
+long long utf16Column(std::string_view line, int32_t column)
+{
+    const size_t at = static_cast<size_t>(column > 0 ? column - 1 : 0);
+    long long units = 1;
+    size_t i = 0;
+    while (i < at && i < line.size()) {
+        const size_t length = utf8Length(line.substr(i));
+        units += length == 4 ? 2 : 1;
+        i += length == 0 ? 1 : length;
+    }
+    return units + static_cast<long long>(at > i ? at - i : 0);
+}
+
+void appendMsvcNote(std::string& out, const char* path, const char* text, size_t rule)
+{
+    out += reportedName(path);
+    out += "(1,1): info ";
+    out += rule != kNoRule ? kRules[rule].code : "Q000";
+    out += ": ";
+    out += text;
+    out += '\n';
+}
+
+void appendGithubNote(std::string& out, const char* path, const char* text, size_t rule)
+{
+    out += "::notice file=";
+    appendWorkflowValue(out, path, true);
+    out += ",line=1,col=1";
+    if (rule != kNoRule) {
+        out += ",title=";
+        appendWorkflowValue(out, kRules[rule].name, true);
+    }
+    out += "::";
+    appendWorkflowValue(out, text, false);
+    out += '\n';
+}
+
+// A file that could not be read: an error of the file, at no line.
+void appendMsvcFileError(std::string& out, const char* path, const std::string& message,
+                         size_t rule)
+{
+    out += reportedName(path);
+    out += ": error ";
+    out += kRules[rule].code;
+    out += ": ";
+    out += message;
+    out += '\n';
+}
+
+void appendGithubFileError(std::string& out, const char* path, const std::string& message,
+                           size_t rule)
+{
+    out += "::error file=";
+    appendWorkflowValue(out, path, true);
+    out += ",title=";
+    appendWorkflowValue(out, kRules[rule].name, true);
+    out += "::";
+    appendWorkflowValue(out, message, false);
+    out += '\n';
+}
+
+// A rule's descriptions and help, from the table, as SARIF's reportingDescriptor holds them.
+void appendSarifDescriptor(std::string& out, const Rule& rule)
+{
+    out += "        {\"id\": ";
+    appendJsonString(out, rule.code);
+    out += ", \"name\": ";
+    appendJsonString(out, rule.name);
+    out += ", \"shortDescription\": {\"text\": ";
+    appendJsonString(out, rule.description);
+    out += "}, \"fullDescription\": {\"text\": ";
+    appendJsonString(out, rule.refuses);
+    out += "}, \"help\": {\"text\": ";
+    appendJsonString(out, ruleExplanation(rule));
+    out += ", \"markdown\": ";
+    appendJsonString(out, ruleMarkdown(rule));
+    out += "}, \"defaultConfiguration\": {\"level\": \"error\"}}";
+}
+
 void startSarif(std::string& out)
 {
     out += "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
            "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n"
            "      \"tool\": {\"driver\": {\"name\": \"quillet\", \"version\": \"" QUILLET_VERSION
            "\", \"rules\": [";
-    for (size_t i = 0; i < kRules.size(); ++i) {
-        out += i == 0 ? "\n" : ",\n";
-        out += "        {\"id\": ";
-        appendJsonString(out, kRules[i].code);
-        out += ", \"name\": ";
-        appendJsonString(out, kRules[i].name);
-        out += ", \"shortDescription\": {\"text\": ";
-        appendJsonString(out, kRules[i].description);
-        out += "}, \"defaultConfiguration\": {\"level\": \"error\"}}";
+    // The rules of content, at the indices of kRules; the code of an unreadable file, which
+    // no result breaks, describes the notifications of such files.
+    bool first = true;
+    for (const Rule& rule : kRules) {
+        if (!rule.ofContent)
+            continue;
+        out += first ? "\n" : ",\n";
+        first = false;
+        appendSarifDescriptor(out, rule);
     }
+    out += "], \"notifications\": [\n";
+    appendSarifDescriptor(out, kRules[unreadableFileRule()]);
     out += "]}},\n"
            "      \"originalUriBaseIds\": {\"SRCROOT\": {\"description\": {\"text\": \"The "
            "directory that quillet ran in.\"}}},\n"
-           "      \"columnKind\": \"unicodeCodePoints\",\n      \"results\": [";
+           "      \"columnKind\": \"utf16CodeUnits\",\n      \"results\": [";
+}
+
+// An unreadable file's notification names its descriptor; a note, at 1:1, the rule it explains.
+void appendSarifNotification(std::string& out, const Notification& notification)
+{
+    const bool unreadable = notification.rule == unreadableFileRule();
+    out += unreadable ? "        {\"level\": \"error\"" : "        {\"level\": \"note\"";
+    out += ", \"message\": {\"text\": ";
+    appendJsonString(out, notification.message);
+    out += "}, \"locations\": [{\"physicalLocation\": ";
+    appendArtifact(out, notification.path.c_str());
+    out += unreadable ? "}}]" : ", \"region\": {\"startLine\": 1, \"startColumn\": 1}}}]";
+    if (notification.rule != kNoRule) {
+        out += unreadable ? ", \"descriptor\": {\"id\": " : ", \"associatedRule\": {\"id\": ";
+        appendJsonString(out, kRules[notification.rule].code);
+        out += ", \"index\": ";
+        appendNumber(out, unreadable ? 0 : static_cast<long long>(notification.rule));
+        out += '}';
+    }
+    out += '}';
 }
 
 void finishSarif(std::string& out)
 {
     out += report.anyResult ? "\n      ],\n" : "],\n";
+    const bool successful =
+        std::none_of(report.notifications.begin(), report.notifications.end(),
+                     [](const Notification& n) { return n.rule == unreadableFileRule(); });
     out += "      \"invocations\": [{\"executionSuccessful\": ";
-    out += report.unreadable.empty() ? "true" : "false";
-    if (!report.unreadable.empty()) {
+    out += successful ? "true" : "false";
+    if (!report.notifications.empty()) {
         out += ", \"toolExecutionNotifications\": [";
-        for (size_t i = 0; i < report.unreadable.size(); ++i) {
+        for (size_t i = 0; i < report.notifications.size(); ++i) {
             out += i == 0 ? "\n" : ",\n";
-            out += "        {\"level\": \"error\", \"message\": {\"text\": ";
-            appendJsonString(out, report.unreadable[i].second);
-            out += "}, \"locations\": [{\"physicalLocation\": ";
-            appendArtifact(out, report.unreadable[i].first.c_str());
-            out += "}}]}";
+            appendSarifNotification(out, report.notifications[i]);
         }
         out += "\n      ]";
     }
@@ -470,7 +618,7 @@ bool isDocumentFormat(OutputFormat format)
 
 void startReport(const ReportStyle& style)
 {
-    report = Report{style, {}, false, {}, std::vector<int>(kRules.size(), 0)};
+    report = Report{style, {}, false, {}, std::vector<int>(kRules.size(), 0), {}};
     if (style.format == OutputFormat::json)
         report.out += '[';
     else if (style.format == OutputFormat::sarif)
@@ -506,36 +654,92 @@ void reportProblems(const char* path, const std::vector<Problem>& problems, std:
                 appendNote(out, path, cause, color);
             else
                 appendSourceLine(out, lines.lineNumbered(problem.line), problem, color);
+            appendHelpLine(out, rule);
             break;
         case OutputFormat::json:
             out += report.anyResult ? ",\n" : "\n";
             appendJsonObject(out, path, problem, cause);
+            attachNotes(out, rule);
             break;
         case OutputFormat::jsonLines:
             appendJsonObject(out, path, problem, cause);
+            attachNotes(out, rule);
             out += '\n';
             break;
         case OutputFormat::sarif:
             out += report.anyResult ? ",\n" : "\n";
-            appendSarifResult(out, path, problem, cause);
+            appendSarifResult(out, path, problem, cause,
+                              utf16Column(lines.lineNumbered(problem.line), problem.column));
             break;
         case OutputFormat::github:
             appendGithubLine(out, path, problem);
+            if (cause != nullptr)
+                appendGithubNote(out, path, cause, rule);
             break;
         case OutputFormat::msvc:
             appendMsvcLine(out, path, problem);
+            if (cause != nullptr)
+                appendMsvcNote(out, path, cause, rule);
             break;
         }
         report.anyResult = true;
         flushChunk(false);
     }
+    report.notes.clear();
     flushChunk(true);
+}
+
+void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text)
+{
+    const size_t invalid = ruleNamed("invalid-character");
+    const bool explained = std::any_of(problems.begin(), problems.end(), [invalid](const Problem& p) {
+        return problemRule(p.message) == invalid;
+    });
+    if (!explained)
+        return;
+    for (const char* note : contentNotes(text))
+        reportNote(path, note, invalid);
+}
+
+void reportNote(const char* path, const char* text, size_t rule)
+{
+    switch (report.style.format) {
+    case OutputFormat::gcc:
+    case OutputFormat::full:
+        appendNote(report.out, path, text, report.style.color);
+        break;
+    case OutputFormat::json:
+    case OutputFormat::jsonLines:
+        report.notes.emplace_back(rule, text);
+        break;
+    case OutputFormat::sarif:
+        report.notifications.push_back({path, text, rule});
+        break;
+    case OutputFormat::github:
+        appendGithubNote(report.out, path, text, rule);
+        break;
+    case OutputFormat::msvc:
+        appendMsvcNote(report.out, path, text, rule);
+        break;
+    }
+    flushChunk(true);
+}
+
+bool reportShowsText(const ReportStyle& style)
+{
+    return style.format == OutputFormat::full || style.format == OutputFormat::sarif;
 }
 
 void reportUnreadable(const char* path, const std::string& message)
 {
+    const size_t rule = unreadableFileRule();
     if (report.style.format == OutputFormat::sarif)
-        report.unreadable.emplace_back(path, message);
+        report.notifications.push_back({path, message, rule});
+    else if (report.style.format == OutputFormat::msvc)
+        appendMsvcFileError(report.out, path, message, rule);
+    else if (report.style.format == OutputFormat::github)
+        appendGithubFileError(report.out, path, message, rule);
+    flushChunk(true);
 }
 
 void finishReport()

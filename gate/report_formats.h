@@ -31,7 +31,21 @@ void startReport(const ReportStyle& style);
 void reportProblems(const char* path, const std::vector<Problem>& problems, std::string_view text,
                     const char* cause);
 
-// A file that could not be read, its failure already on standard error: a notification in sarif.
+// The notes that name the cause of the file's invalid characters, when its problems hold one
+// and `text` is of a kind the notes know; before the file's problems. They add to no count:
+// in json and json-lines they are the member "notes" of the first such problem's object, in
+// sarif notifications of level note.
+void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text);
+
+// A note of the file at 1:1 about the problems of `rule` (kNoRule: of none), before them.
+void reportNote(const char* path, const char* text, size_t rule);
+
+// Whether the report shows the text of a file's lines (full's source lines, sarif's columns),
+// so that reportProblems must be given it.
+bool reportShowsText(const ReportStyle& style);
+
+// A file that could not be read, its failure already on standard error: a notification in
+// sarif, an error of the file in msvc and github, with the code of an unreadable file.
 void reportUnreadable(const char* path, const std::string& message);
 
 // Ends the document, and writes the statistics when asked for.

@@ -5,9 +5,12 @@ the gcc report, the same and in the same order:
 - json and json-lines by Python's json module (a path that is not UTF-8 comes back as its
   bytes through the "surrogateescape" error handler);
 - sarif by the same, and validated by Microsoft's SARIF multitool (its validate verb, and
-  its rewrite verb, which reads the document as its SDK does);
-- github by the form of GitHub Actions' workflow commands, unescaped as the runner does;
-- msvc by the pattern of VS Code's $msCompile problem matcher, and gcc by its $gcc one;
+  its rewrite verb, which reads the document as its SDK does): its columns in UTF-16 code
+  units, its rules' help what quillet --explain says, its notes notifications, no results;
+- github by the form of GitHub Actions' workflow commands, unescaped as the runner does, its
+  notes notices;
+- msvc by the pattern of VS Code's $msCompile problem matcher, its notes info lines, and gcc
+  by its $gcc one;
 - --statistics by its counts.
 
     report_consumers.py QUILLET EXAMPLE SARIF_MULTITOOL
@@ -35,7 +38,14 @@ SOURCES = {
     b"lib/caf\xe9.c": b"x = f(\"100%\\q\"); \n",
     b"lib/a,b:c.cpp": b"y;\t\n",
     b"lib/clean.h": b"// nothing to say\n",
+    # Characters outside ASCII, one past U+FFFF, before a problem on their line.
+    b"lib/wide.c": b"/* \xc3\xa9\xf0\x9f\x98\x80 */ x  = 1;\n",
+    # Line ends that get a note.
+    b"lib/crlf.c": b"int a;\r\nint b;\r\n",
 }
+NOTED = b"lib/crlf.c"
+# The notes at 1:1, by file and rule: the cause of a refusal, and the kind of a text.
+NOTES = [("lib/empty.h", "empty-file", "Q401"), ("lib/crlf.c", "invalid-character", "Q101")]
 
 # VS Code's built-in problem matchers: $msCompile and $gcc.
 MS_COMPILE = re.compile(r"^(?:\s*\d+>)?(\S.*)\((\d+|\d+,\d+|\d+,\d+,\d+,\d+)\)\s*:\s+"
@@ -86,11 +96,44 @@ def from_json(document):
     return [(os.fsencode(p["path"]), p["line"], p["column"], p["message"]) for p in document]
 
 
+def utf16_column(work, path, line, column):
+    """A byte column as UTF-16 code units: a byte of no UTF-8 character is one."""
+    text = (work / os.fsdecode(path)).read_bytes().split(b"\n")[line - 1]
+    before = text[:column - 1].decode("utf-8", "surrogateescape")
+    return 1 + sum(2 if ord(c) > 0xFFFF else 1 for c in before) + max(0, column - 1 - len(text))
+
+
+def check_sarif_rules(quillet, work, driver):
+    """Each rule's descriptions and help come from the table, as --explain says them."""
+    for rule in driver["rules"] + driver["notifications"]:
+        explained = run([quillet, "--explain", rule["id"]], work).stdout.decode()
+        if rule["help"]["text"] != explained:
+            fail(f"the SARIF help of {rule['id']} is not what --explain says:\n{explained}")
+        for key in ("shortDescription", "fullDescription"):
+            if " ".join(rule[key]["text"].split()) not in " ".join(explained.split()):
+                fail(f"the SARIF {key} of {rule['id']} is not in its explanation")
+        if not rule["help"]["markdown"].startswith(f"**{rule['id']} "):
+            fail(f"the SARIF help of {rule['id']} has no Markdown")
+    if [n["id"] for n in driver["notifications"]] != ["Q001"]:
+        fail("the SARIF driver does not describe the notification of an unreadable file")
+
+
+def check_sarif_notes(run_):
+    """A note is a notification, never a result, and leaves the run successful."""
+    invocation = run_["invocations"][0]
+    notes = invocation.get("toolExecutionNotifications", [])
+    places = [(n["level"], n["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
+               n["associatedRule"]["id"]) for n in notes]
+    if places != [("note", os.fsdecode(NOTED), "Q101")] or not invocation["executionSuccessful"]:
+        fail(f"the SARIF notes are {places}, expected one of {NOTED!r} in a successful run")
+
+
 def from_sarif(document, codes):
     run_ = document["runs"][0]
     rules = run_["tool"]["driver"]["rules"]
-    if run_.get("columnKind") != "unicodeCodePoints":
-        fail("the SARIF run's columnKind is not unicodeCodePoints")
+    if run_.get("columnKind") != "utf16CodeUnits":
+        fail("the SARIF run's columnKind is not utf16CodeUnits")
+    check_sarif_notes(run_)
     problems = []
     for result, code in zip(run_["results"], codes):
         if result["ruleId"] != code or rules[result["ruleIndex"]]["id"] != code:
@@ -104,9 +147,24 @@ def from_sarif(document, codes):
     return problems
 
 
+def notes_left_out(lines, note_of):
+    """The lines that are no notes; the notes must be those of NOTES, at 1:1."""
+    notes = [note_of(line) for line in lines if note_of(line) is not None]
+    if notes != [(path, name, code) for path, name, code in NOTES]:
+        fail(f"the notes are {notes}, expected {NOTES}:\n" + "\n".join(lines))
+    return [line for line in lines if note_of(line) is None]
+
+
+def github_note(line):
+    found = re.match(r"^::notice file=([^,]*),line=1,col=1,title=([a-z-]+)::the file ", line)
+    codes = {name: code for _, name, code in NOTES}
+    return None if found is None else (found[1], found[2], codes.get(found[2]))
+
+
 def from_github(out, names):
     problems = []
-    for line, name in zip(out.decode("utf-8", "surrogateescape").splitlines(), names):
+    lines = notes_left_out(out.decode("utf-8", "surrogateescape").splitlines(), github_note)
+    for line, name in zip(lines, names):
         found = WORKFLOW_COMMAND.match(line)
         if found is None or found["command"] != "error":
             fail(f"no error workflow command: {line!r}")
@@ -123,9 +181,18 @@ def from_github(out, names):
     return problems
 
 
+def msvc_note(line):
+    found = MS_COMPILE.match(line)
+    if found is None or found[3] != "info" or found[2] != "1,1":
+        return None
+    names = {code: name for _, name, code in NOTES}
+    return found[1], names.get(found[4]), found[4]
+
+
 def from_msvc(out, codes):
     problems = []
-    for line, code in zip(out.decode("utf-8", "surrogateescape").splitlines(), codes):
+    lines = notes_left_out(out.decode("utf-8", "surrogateescape").splitlines(), msvc_note)
+    for line, code in zip(lines, codes):
         found = MS_COMPILE.match(line)
         if found is None or found[3] != "error" or found[4] != code:
             fail(f"the $msCompile matcher takes no error {code} from the line {line!r}")
@@ -179,7 +246,19 @@ def main():
         }
         sarif = report(quillet, work, "sarif").stdout
         forms["sarif"] = from_sarif(json.loads(sarif.decode("utf-8")), codes)
+        check_sarif_rules(quillet, work, json.loads(sarif.decode("utf-8"))["runs"][0]["tool"]["driver"])
         validate_sarif(multitool, work, sarif)
+        # SARIF counts columns in UTF-16 code units, the other forms in bytes.
+        wide = [p for p in expected if p[0] == b"lib/wide.c"]
+        if len(wide) != 2 or utf16_column(work, *wide[1][:3]) == wide[1][2]:
+            fail(f"lib/wide.c gives no problem after characters outside ASCII: {wide}")
+        expected_sarif = [(p, line, utf16_column(work, p, line, column), message)
+                          for p, line, column, message in expected]
+        if forms.pop("sarif") != expected_sarif:
+            fail("the sarif report's places are not the gcc report's in UTF-16 code units")
+        if [p.get("notes") is not None for p in document] != \
+                [p["path"] == os.fsdecode(NOTED) and p["line"] == 1 for p in document]:
+            fail("json gives the note elsewhere than in the first problem of the noted file")
 
         if b"lib/caf\xe9.c" not in [p[0] for p in expected]:
             fail("the path that is not UTF-8 is not among the gcc report's")

@@ -572,6 +572,55 @@ std::vector<ReadBack> readBack(OutputFormat format, const std::string& written)
     }
 }
 
+// The length of the well-formed UTF-8 sequence at `at` by the table of well-formed byte
+// sequences, or 0.
+size_t wellFormedLength(const std::string& text, size_t at)
+{
+    struct Form {
+        unsigned char lead0, lead1, second0, second1;
+        size_t length;
+    };
+    static constexpr Form kForms[] = {
+        {0x00, 0x7f, 0, 0, 1},       {0xc2, 0xdf, 0x80, 0xbf, 2}, {0xe0, 0xe0, 0xa0, 0xbf, 3},
+        {0xe1, 0xec, 0x80, 0xbf, 3}, {0xed, 0xed, 0x80, 0x9f, 3}, {0xee, 0xef, 0x80, 0xbf, 3},
+        {0xf0, 0xf0, 0x90, 0xbf, 4}, {0xf1, 0xf3, 0x80, 0xbf, 4}, {0xf4, 0xf4, 0x80, 0x8f, 4},
+    };
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (const Form& form : kForms) {
+        if (byte(at) < form.lead0 || byte(at) > form.lead1)
+            continue;
+        if (form.length == 1)
+            return 1;
+        if (at + form.length > text.size() || byte(at + 1) < form.second0 ||
+            byte(at + 1) > form.second1)
+            return 0;
+        for (size_t i = 2; i < form.length; ++i)
+            if (byte(at + i) < 0x80 || byte(at + i) > 0xbf)
+                return 0;
+        return form.length;
+    }
+    return 0;
+}
+
+// A problem's column as SARIF gives it, in UTF-16 code units: a character of four bytes is
+// two, any other one, and so is a byte of no well-formed sequence.
+int32_t utf16ColumnOf(const std::string& src, const Problem& problem)
+{
+    size_t start = 0;
+    for (int32_t line = 1; line < problem.line; ++line)
+        start = src.find('\n', start) + 1;
+    const size_t end = std::min(src.find('\n', start), src.size());
+    const size_t at = start + static_cast<size_t>(problem.column - 1);
+    int32_t column = 1;
+    size_t i = start;
+    for (; i < at && i < end; ++column) {
+        const size_t length = wellFormedLength(src, i);
+        column += length == 4 ? 1 : 0;
+        i += length == 0 ? 1 : length;
+    }
+    return column + static_cast<int32_t>(at > i ? at - i : 0);
+}
+
 void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>& problems)
 {
     for (const Problem& problem : problems)
@@ -591,7 +640,10 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
             if (rule == kNoRule)
                 fail("a problem of no rule", src, out);
             const std::string& code = kRules[rule].code;
-            if (found[i].line != problems[i].line || found[i].column != problems[i].column ||
+            const int32_t column = format == OutputFormat::sarif
+                                       ? utf16ColumnOf(src, problems[i])
+                                       : problems[i].column;
+            if (found[i].line != problems[i].line || found[i].column != column ||
                 (!found[i].code.empty() && found[i].code != code))
                 fail("a report format gives another problem or order", src, out);
         }

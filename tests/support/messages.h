@@ -103,6 +103,19 @@ inline const std::string kOpenDest =
 inline const std::string kWriteDest =
     "writeModFile(): can't write the buffer to the destination path (%s).";
 
+// The notes at 1:1 of a text of a kind the rules do not take, before its problems.
+inline const std::string kCrLfNote =
+    "the file has CR LF line ends, where the rules take a line feed alone; quillet --fix mends "
+    "them";
+inline const std::string kLoneCrNote =
+    "the file holds a carriage return that is no part of a CR LF line end (an old Mac line end); "
+    "put a line feed in its place";
+inline const std::string kByteOrderMarkNote =
+    "the file begins with a byte order mark, which the rules do not take; quillet --fix takes it "
+    "away";
+inline const std::string kUtf16Note =
+    "the file is UTF-16 text, which the rules do not read as characters; save it as ASCII text";
+
 // The messages of the construct map.
 inline const std::string kMapEmptyBuffer = "debugLangCons(): the buffer is empty.";
 inline const std::string kMapNoDot = "debugLangCons(): there is no dot in source file's path.";
@@ -166,6 +179,10 @@ inline const PinnedRow kPinnedRows[] = {
     {&kDestIsSource, kQuilletManual},
     {&kOpenDest, kQuilletManual},
     {&kWriteDest, kQuilletManual},
+    {&kCrLfNote, kQuilletManual},
+    {&kLoneCrNote, kQuilletManual},
+    {&kByteOrderMarkNote, kQuilletManual},
+    {&kUtf16Note, kQuilletManual},
     {&kMapEmptyBuffer, kLcmapManual},
     {&kMapNoDot, kLcmapManual},
     {&kMapPathTooLong, kLcmapManual},

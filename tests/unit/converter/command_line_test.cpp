@@ -117,3 +117,36 @@ TEST(CommandLine, TabWidthTakesOneOrTwoDecimalDigitsUpTo16)
         }
     }
 }
+
+// --explain RULE is a mode of its own: no other mode word, no file, one rule.
+TEST(CommandLine, ExplainIsAModeOfItsOwn)
+{
+    const struct {
+        std::vector<std::string> words;
+        bool refused;
+    } rows[] = {
+        {{"--explain", "Q103"}, false},
+        {{"--explain", "a.cpp"}, false},
+        {{"--", "--explain", "Q103"}, false},
+        {{"--check", "--explain", "Q103"}, true},
+        {{"--explain", "Q103", "--diff"}, true},
+        {{"--fix", "--explain", "Q103"}, true},
+        {{"--explain", "Q103", "a.cpp"}, true},
+        {{"--explain", "Q103", "--explain", "Q104"}, true},
+        {{"--explain", "Q103", "--statistics"}, true},
+        {{"--explain"}, true},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> words = row.words;
+        const CommandLine line = readWords(words, kQuilletWord);
+        const bool explains = row.words.front() != "--";
+        EXPECT_EQ(!line.usageError.empty(), row.refused) << testing::PrintToString(row.words);
+        if (!row.refused && explains) {
+            EXPECT_EQ(line.mode, RunMode::explain);
+            EXPECT_EQ(std::string(line.explained), row.words[1]);
+        }
+        if (!explains) {
+            EXPECT_EQ(line.mode, RunMode::convert);
+        }
+    }
+}

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "check_mode.h"
+#include "command_line.h"
+#include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "rules.h"
@@ -59,7 +61,47 @@ std::vector<size_t> rulesFound(const std::string& text)
     return rules;
 }
 
+// The rules of the problems left in `text` after the mend of --fix.
+std::vector<size_t> rulesAfterMend(const std::string& text)
+{
+    loadText(text);
+    bool changed = false;
+    std::string whyNot;
+    mendText(kDefaultTabWidth, changed, whyNot);
+    const std::string mended = bufferText();
+    unloadText();
+    return rulesFound(mended);
+}
+
 }  // namespace
+
+// What --explain shows holds: the refused example breaks the rule alone, its accepted form
+// keeps every rule, and --fix mends the example exactly where the rule says it does.
+TEST(Rules, ExamplesAreWhatTheExplanationSays)
+{
+    for (size_t i = 0; i < kRules.size(); ++i) {
+        const Rule& rule = kRules[i];
+        EXPECT_NE(std::strlen(rule.refuses), 0u) << rule.code;
+        EXPECT_NE(std::strlen(rule.remedy), 0u) << rule.code;
+        if (rule.refused == nullptr) {
+            EXPECT_NE(rule.example, nullptr) << rule.code;
+            continue;
+        }
+        // The loader's refusals are judged before the checks, which judge the example too.
+        const bool ofTheChecks = kTextsOfRules.count(rule.code) != 0;
+        if (ofTheChecks) {
+            EXPECT_EQ(rulesFound(rule.refused), std::vector<size_t>{i}) << rule.code;
+        }
+        EXPECT_EQ(rulesFound(rule.accepted), std::vector<size_t>{}) << rule.code;
+        const std::vector<size_t> left = rulesAfterMend(rule.refused);
+        if (rule.mended) {
+            EXPECT_EQ(left, std::vector<size_t>{}) << rule.code;
+        } else {
+            EXPECT_TRUE(ofTheChecks) << rule.code << ": an example of the loader that --fix leaves";
+            EXPECT_NE(std::find(left.begin(), left.end(), i), left.end()) << rule.code;
+        }
+    }
+}
 
 TEST(Rules, NamesAreKebabCaseAndCodesLettersAndDigits)
 {
@@ -98,8 +140,9 @@ TEST(Rules, EveryMessageOfThePassesHasItsRule)
 TEST(Rules, EveryRuleOfThePassesIsRaised)
 {
     for (const Rule& rule : kRules) {
-        // The loader's refusals and the write step's are raised before and after the passes.
-        if (std::strncmp(rule.format, "readSrcFile(): ", 15) == 0 ||
+        // The loader's refusals and the write step's are raised before and after the passes;
+        // the code of an unreadable file is raised by no text.
+        if (!rule.ofContent || std::strncmp(rule.format, "readSrcFile(): ", 15) == 0 ||
             std::strncmp(rule.format, "writeModFile(): ", 16) == 0)
             continue;
         EXPECT_EQ(kTextsOfRules.count(rule.code), 1u) << rule.code << " " << rule.name;
