@@ -52,6 +52,17 @@ const std::vector<OptionWord> kOptionWords = {
      "leave out what a directory holds whose path (or, for a\n"
      "pattern without /, whose name) matches the shell pattern;\n"
      "may be given more than once"},
+    {"--baseline", OptionId::baseline, ValueForm::nextWord, "--baseline FILE", kQuilletWord,
+     kCheckMode | kDiffMode | kFixMode, Platform::any,
+     "leave out the problems that FILE records (see\n"
+     "--write-baseline), matched by file, rule and the line's text,\n"
+     "not its number: they count for no status, and the summary\n"
+     "says how many, and how many recorded problems are gone"},
+    {"--write-baseline", OptionId::writeBaseline, ValueForm::nextWord, "--write-baseline FILE",
+     kQuilletWord, kCheckMode, Platform::any,
+     "record in FILE what --check would report, instead of\n"
+     "reporting it, for --baseline; write no source; not with --fix\n"
+     "or --diff"},
     {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
@@ -195,6 +206,7 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
     std::vector<const OptionWord*> given;
     bool optionsEnded = false;
     bool checkGiven = false;
+    bool recording = false;
     const size_t count = words.size();
     for (size_t i = 0; i < count; ++i) {
         char* const word = words[i].text;
@@ -218,12 +230,17 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
             line.preview = line.preview || row->id == OptionId::diff;
             line.mode = combined(line.mode, row->id);
             break;
+        case OptionId::writeBaseline:
+            recording = true;
+            line.mode = combined(line.mode, OptionId::check);
+            break;
         case OptionId::tabWidth:
         case OptionId::outputFormat:
         case OptionId::color:
         case OptionId::statistics:
         case OptionId::stdinFilename:
         case OptionId::exclude:
+        case OptionId::baseline:
             break;
         }
         if (row->form == ValueForm::joined && word[std::strlen(row->word)] == '=')
@@ -242,6 +259,9 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
     }
     if (line.usageError.empty() && checkGiven && line.mode == RunMode::fix)
         line.usageError = "options '--fix' and '--check' do not go together: --fix checks too";
+    if (line.usageError.empty() && recording && line.mode != RunMode::check)
+        line.usageError = "option '--write-baseline' records what --check reports: it goes "
+                          "with neither --fix nor --diff";
     for (const OptionWord* row : given)
         if (line.usageError.empty() && row->modes != 0 && (row->modes & modeBit(line.mode)) == 0)
             line.usageError = std::string("option '") + row->word + "' does not serve this mode";

@@ -22,6 +22,8 @@ enum class OptionId {
     statistics,
     stdinFilename,
     exclude,
+    baseline,
+    writeBaseline,
     endOfOptions,
     help,
     version,

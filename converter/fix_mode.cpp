@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "baseline.h"
 #include "check_mode.h"
 #include "console_text.h"
 #include "construct_spans.h"
@@ -131,7 +132,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         if (!checked.empty())
             runChecks();
         reportLineCommentRefusals();
-        std::vector<Problem> problems = takeProblems();
+        std::vector<Problem> problems = leaveOutRecorded(path, takeProblems());
         const bool plainFormat =
             options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
         if (!mendable && !problems.empty() && plainFormat) {
@@ -160,15 +161,16 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         srcContext.fileNumber = fileNumber;
         readSrcBytes(path);
         const std::string text = full ? std::string(srcContext.buffer) : std::string();
-        std::vector<Problem> problems = problemsOfText();
+        std::vector<Problem> problems = leaveOutRecorded(path, problemsOfText());
         reportProblems(path, problems, text, nullptr);
         countLeft(problems, false, tally);
         return;
     }
     const std::string text = full ? std::string(mendedText) : std::string();
     std::vector<Problem> left = problemsOfMendedText(checked);
-    reportProblems(path, left, text, nullptr);
     tally.mended += mendedCount(checked, left);
+    left = leaveOutRecorded(path, std::move(left));
+    reportProblems(path, left, text, nullptr);
     ++tally.filesMended;
     countLeft(left, textOut, tally);
 }
@@ -191,6 +193,7 @@ void printFixSummary(const FixTally& tally, int files, bool preview)
     if (tally.unwritten != 0)
         printErr("; %d of %d file%s could not be written back", tally.unwritten, files,
                      plural(files));
+    printBaselineSummary(true);
     printErr("\n");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "c_quoting.h"
 #include "console_text.h"
 
 namespace {
@@ -28,59 +29,18 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
-// A character that cannot stand in a header as it is: a control character, or the backslash
-// and the double quote that a quoted name gives a meaning of their own.
-bool needsQuoting(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 32 || byte == 127 || c == '\\' || c == '"';
-}
-
-// The letter of a character's C escape, or 0 when it is written as three octal digits.
-char escapeLetter(char c)
-{
-    switch (c) {
-    case '\a': return 'a';
-    case '\b': return 'b';
-    case '\t': return 't';
-    case '\n': return 'n';
-    case '\v': return 'v';
-    case '\f': return 'f';
-    case '\r': return 'r';
-    case '\\': return '\\';
-    case '"': return '"';
-    default: return 0;
-    }
-}
-
 // A name as GNU diff and git write it in a header: C-quoted when it holds a character that
-// needsQuoting; else followed by a tab when it holds a space, since patch reads the name up to
+// needsCQuoting; else followed by a tab when it holds a space, since patch reads the name up to
 // the tab; else as it is.
 void appendName(std::string& out, std::string_view name)
 {
-    if (std::none_of(name.begin(), name.end(), needsQuoting)) {
+    if (std::none_of(name.begin(), name.end(), needsCQuoting)) {
         out += name;
         if (name.find(' ') != std::string_view::npos)
             out += '\t';
         return;
     }
-    out += '"';
-    for (const char c : name) {
-        if (!needsQuoting(c)) {
-            out += c;
-            continue;
-        }
-        out += '\\';
-        if (const char letter = escapeLetter(c); letter != 0) {
-            out += letter;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        out += static_cast<char>('0' + (byte >> 6));
-        out += static_cast<char>('0' + ((byte >> 3) & 7));
-        out += static_cast<char>('0' + (byte & 7));
-    }
-    out += '"';
+    appendCQuoted(out, name);
 }
 
 class DiffWriter {
