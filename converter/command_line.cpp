@@ -207,6 +207,7 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
     bool optionsEnded = false;
     bool checkGiven = false;
     bool recording = false;
+    bool matching = false;
     const size_t count = words.size();
     for (size_t i = 0; i < count; ++i) {
         char* const word = words[i].text;
@@ -239,8 +240,10 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
         case OptionId::color:
         case OptionId::statistics:
         case OptionId::stdinFilename:
-        case OptionId::exclude:
         case OptionId::baseline:
+            matching = true;
+            break;
+        case OptionId::exclude:
             break;
         }
         if (row->form == ValueForm::joined && word[std::strlen(row->word)] == '=')
@@ -262,6 +265,8 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
     if (line.usageError.empty() && recording && line.mode != RunMode::check)
         line.usageError = "option '--write-baseline' records what --check reports: it goes "
                           "with neither --fix nor --diff";
+    if (line.usageError.empty() && recording && matching)
+        line.usageError = "options '--baseline' and '--write-baseline' do not go together";
     for (const OptionWord* row : given)
         if (line.usageError.empty() && row->modes != 0 && (row->modes & modeBit(line.mode)) == 0)
             line.usageError = std::string("option '") + row->word + "' does not serve this mode";
