@@ -355,9 +355,9 @@ int finishBaseline(int status)
         printErr("quillet: %s: can't write the baseline (%s)\n", baseline.file, why.c_str());
         return 2;
     }
-    const size_t problems = baseline.recorded.size();
-    printErr("quillet: recorded %zu problem%s in %d of %d file%s in %s\n", problems,
-             plural(static_cast<long long>(problems)), baseline.withProblems,
+    const auto problems = static_cast<long long>(baseline.recorded.size());
+    printErr("quillet: recorded %lld problem%s in %d of %d file%s in %s\n", problems,
+             plural(problems), baseline.withProblems,
              baseline.filesRecorded, plural(baseline.filesRecorded), baseline.file);
     return 0;
 }
