@@ -327,6 +327,7 @@ bool baselineHasSummary()
 
 void printBaselineSummary(bool afterOther)
 {
+    awaitBaseline();
     if (baseline.use != Use::match)
         return;
     const char* separator = afterOther ? "; " : "";

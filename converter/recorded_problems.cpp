@@ -46,8 +46,9 @@ void hashText(std::string_view text, uint64_t& first, uint64_t& second)
         a = folded(low ^ a ^ kMix[2], high ^ kMix[3]);
         b = folded(high ^ b ^ kMix[4], low ^ kMix[5]);
     }
+    // An empty text may have no bytes at all to point to.
     const size_t rest = text.size() - i;
-    const uint64_t low = wordAt(data + i, std::min<size_t>(rest, 8));
+    const uint64_t low = rest == 0 ? 0 : wordAt(data + i, std::min<size_t>(rest, 8));
     const uint64_t high = rest > 8 ? wordAt(data + i + 8, rest - 8) : 0;
     first = folded(folded(low ^ a ^ kMix[2], high ^ kMix[3]) ^ kMix[4], kMix[5]);
     second = folded(folded(high ^ b ^ kMix[4], low ^ kMix[5]) ^ kMix[0], kMix[1]);

@@ -415,7 +415,7 @@ done
 echo
 echo "== check mode (quillet --check and each peer's check, writing nothing; paired: the best of"
 echo "   three quillet --check runs right after each run of the peer above; blank ends: a blank"
-echo "   before every line feed)"
+echo "   before every line feed; recorded: with --baseline of all its problems)"
 heading
 row check units "quillet" "$units_label"
 for form in json sarif; do
@@ -431,6 +431,7 @@ done
 for form in json sarif; do
     row "check-$form" 16mb-blank "quillet $form" "16 MB, blank ends"
 done
+row recorded 16mb-blank "recorded" "16 MB, blank ends"
 
 echo
 echo "== fix mode (quillet --fix of a copy of the blank-ended file: every line mended in place)"
@@ -494,7 +495,7 @@ for peer in uncrustify clang-format cppcheck; do
 done
 ratio_row "--check time(16 MB) / time(4 MB), blank ends" check/16mb-blank check/4mb-blank "<=" 4.5
 ratio_row "--fix, 16 MB blank ends / conversion, 16 MB" fix/16mb-blank quillet/16mb "<=" 2
-ratio_row "--check --baseline of them all / --check, 16 MB blank ends" recorded/16mb-blank \
+ratio_row "--check --baseline of all / --check, 16 MB blank" recorded/16mb-blank \
     check/16mb-blank "<=" 1.5
 ratio_row "--fix time(16 MB) / time(4 MB), blank ends" fix/16mb-blank fix/4mb-blank "<=" 4.5
 for size in 4mb-blank 16mb-blank; do
