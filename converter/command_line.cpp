@@ -235,14 +235,14 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
             recording = true;
             line.mode = combined(line.mode, OptionId::check);
             break;
+        case OptionId::baseline:
+            matching = true;
+            break;
         case OptionId::tabWidth:
         case OptionId::outputFormat:
         case OptionId::color:
         case OptionId::statistics:
         case OptionId::stdinFilename:
-        case OptionId::baseline:
-            matching = true;
-            break;
         case OptionId::exclude:
             break;
         }
@@ -267,6 +267,12 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
                           "with neither --fix nor --diff";
     if (line.usageError.empty() && recording && matching)
         line.usageError = "options '--baseline' and '--write-baseline' do not go together";
+    for (const OptionWord* row : given)
+        if (line.usageError.empty() && recording &&
+            (row->id == OptionId::outputFormat || row->id == OptionId::color ||
+             row->id == OptionId::statistics))
+            line.usageError = std::string("option '") + row->word +
+                              "' does not go with '--write-baseline', which reports nothing";
     for (const OptionWord* row : given)
         if (line.usageError.empty() && row->modes != 0 && (row->modes & modeBit(line.mode)) == 0)
             line.usageError = std::string("option '") + row->word + "' does not serve this mode";
