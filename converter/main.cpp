@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "baseline.h"
 #include "check_mode.h"
 #include "console_text.h"
 #include "command_line.h"
@@ -62,12 +63,12 @@ int main(int argc, char** argv)
         // Output that could not be written is trouble, as a file that could not be read.
         setOutputFailureStatus(2);
         CheckOptions options;
-        if (!readCheckOptions(line, options, why))
+        if (!readCheckOptions(line, options, why) || !startBaseline(line, why))
             return reportUsageError("quillet", why);
         options.stdinClosed = stdinClosed;
         if (line.mode == RunMode::fix)
-            return fixFiles(paths, count, options, line.tabWidth);
-        return checkFiles(paths, count, options);
+            return finishBaseline(fixFiles(paths, count, options, line.tabWidth));
+        return finishBaseline(checkFiles(paths, count, options));
     }
     case RunMode::convert:
         break;

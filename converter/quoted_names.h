@@ -5,12 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "c_quoting.h"
+
 // Whether the name holds a control byte (0 to 31, or 127).
 bool holdsControlByte(std::string_view name);
-
-// The name in double quotes, each control byte, backslash and double quote escaped: a letter
-// (\n, \t, \\, \") where C has one, else three octal digits.
-void appendCQuoted(std::string& out, std::string_view name);
 
 // A path as the reports of the check and fix modes print it: C-quoted when it holds a control
 // byte, so that a line feed in a name starts no line that names another file and an escape

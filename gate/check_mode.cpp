@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "file_calls.h"
 #include "console_text.h"
 #include "pipeline.h"
@@ -50,7 +51,7 @@ const char* plural(int count)
 
 void printSummary(const Tally& tally, int files)
 {
-    if (tally.problems == 0 && tally.unreadable == 0)
+    if (tally.problems == 0 && tally.unreadable == 0 && !baselineHasSummary())
         return;
     flushStandardOutput();
     printErr("quillet: ");
@@ -61,6 +62,7 @@ void printSummary(const Tally& tally, int files)
         printErr("; ");
     if (tally.unreadable != 0)
         printErr("%d of %d file%s could not be read", tally.unreadable, files, plural(files));
+    printBaselineSummary(tally.problems != 0 || tally.unreadable != 0);
     printErr("\n");
 }
 
@@ -99,11 +101,13 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
         if (problems.empty())
             noteDestinationAsIfWritten();
     }
+    const bool keepsEveryRule = problems.empty();
+    problems = leaveOutRecorded(srcContext.srcPath, std::move(problems));
     reportNotes(srcContext.srcPath, problems,
                 std::string_view(srcContext.buffer, static_cast<size_t>(srcContext.srcSize)));
     reportProblems(srcContext.srcPath, problems, source, nullptr);
     countProblems(problems, tally);
-    if (!options.diff || !problems.empty())
+    if (!options.diff || !keepsEveryRule)
         return;
     runPasses(kCheckPasses);
     writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
@@ -181,7 +185,7 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
             reportUnreadable(srcContext.srcPath, abandoned.message);
             ++unreadable;
         } catch (const ContentRefused& refusal) {
-            const std::vector<Problem> problems = takeProblems();
+            const std::vector<Problem> problems = leaveOutRecorded(srcContext.srcPath, takeProblems());
             reportProblems(srcContext.srcPath, problems, {}, refusal.cause);
             refused(source.path.c_str(), problems, refusal.cause);
         }

@@ -63,6 +63,17 @@ const std::vector<OptionWord> kOptionWords = {
      "say what the rule (a code such as Q103, or a name) refuses and\n"
      "why, with an example and its accepted form, and whether --fix\n"
      "mends it; a mode of its own"},
+    {"--baseline", OptionId::baseline, ValueForm::nextWord, "--baseline FILE", kQuilletWord,
+     kCheckMode | kDiffMode | kFixMode, Platform::any,
+     "leave out the problems that FILE records (see\n"
+     "--write-baseline), matched by file, rule and the line's text,\n"
+     "not its number: they count for no status, and the summary\n"
+     "says how many, and how many recorded problems are gone"},
+    {"--write-baseline", OptionId::writeBaseline, ValueForm::nextWord, "--write-baseline FILE",
+     kQuilletWord, kCheckMode, Platform::any,
+     "record in FILE what --check would report, instead of\n"
+     "reporting it, for --baseline; write no source; not with --fix\n"
+     "or --diff"},
     {"--", OptionId::endOfOptions, ValueForm::none, "--", kQuilletWord | kLcmapWord, 0,
      Platform::any, "end the options: every later word is a path"},
     {"--help", OptionId::help, ValueForm::none, "--help", kQuilletWord | kLcmapWord, 0,
@@ -295,6 +306,8 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
     bool optionsEnded = false;
     bool checkGiven = false;
     bool explainGiven = false;
+    bool recording = false;
+    bool matching = false;
     const size_t count = words.size();
     for (size_t i = 0; i < count; ++i) {
         char* const word = words[i].text;
@@ -323,6 +336,13 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
         case OptionId::explain:
             explainGiven = true;
             break;
+        case OptionId::writeBaseline:
+            recording = true;
+            line.mode = combined(line.mode, OptionId::check);
+            break;
+        case OptionId::baseline:
+            matching = true;
+            break;
         case OptionId::tabWidth:
         case OptionId::outputFormat:
         case OptionId::color:
@@ -350,6 +370,17 @@ CommandLine readCommandLine(const std::vector<CommandWord>& words, unsigned prog
         line.usageError = "options '--fix' and '--check' do not go together: --fix checks too";
     if (explainGiven && line.usageError.empty())
         takeExplainMode(line);
+    if (line.usageError.empty() && recording && line.mode != RunMode::check)
+        line.usageError = "option '--write-baseline' records what --check reports: it goes "
+                          "with neither --fix nor --diff";
+    if (line.usageError.empty() && recording && matching)
+        line.usageError = "options '--baseline' and '--write-baseline' do not go together";
+    for (const OptionWord* row : given)
+        if (line.usageError.empty() && recording &&
+            (row->id == OptionId::outputFormat || row->id == OptionId::color ||
+             row->id == OptionId::statistics))
+            line.usageError = std::string("option '") + row->word +
+                              "' does not go with '--write-baseline', which reports nothing";
     for (const OptionWord* row : given)
         if (line.usageError.empty() && row->modes != 0 && (row->modes & modeBit(line.mode)) == 0)
             line.usageError = std::string("option '") + row->word + "' does not serve this mode";

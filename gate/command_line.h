@@ -24,6 +24,8 @@ enum class OptionId {
     exclude,
     forceExclude,
     explain,
+    baseline,
+    writeBaseline,
     endOfOptions,
     help,
     version,

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "baseline.h"
 #include "check_mode.h"
 #include "console_text.h"
 #include "construct_spans.h"
@@ -127,7 +128,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         if (!checked.empty())
             runChecks();
         reportLineCommentRefusals();
-        std::vector<Problem> problems = takeProblems();
+        std::vector<Problem> problems = leaveOutRecorded(path, takeProblems());
         if (!mendable && !problems.empty())
             reportNote(path, ("not mended: " + whyNot).c_str(), problemRule(problems[0].message));
         reportNotes(path, problems, mendedText);
@@ -153,16 +154,17 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         FileStamp again{};
         readSrcBytes(path, again);
         const std::string text = full ? std::string(srcContext.buffer) : std::string();
-        std::vector<Problem> problems = problemsOfText();
+        std::vector<Problem> problems = leaveOutRecorded(path, problemsOfText());
         reportProblems(path, problems, text, nullptr);
         countLeft(problems, false, tally);
         return;
     }
     const std::string text = full ? std::string(mendedText) : std::string();
     std::vector<Problem> left = problemsOfMendedText(checked);
+    tally.mended += mendedCount(checked, left);
+    left = leaveOutRecorded(path, std::move(left));
     reportNotes(path, left, mendedText);
     reportProblems(path, left, text, nullptr);
-    tally.mended += mendedCount(checked, left);
     ++tally.filesMended;
     countLeft(left, textOut, tally);
 }
@@ -185,6 +187,7 @@ void printFixSummary(const FixTally& tally, int files, bool preview)
     if (tally.unwritten != 0)
         printErr("; %d of %d file%s could not be written back", tally.unwritten, files,
                      plural(files));
+    printBaselineSummary(true);
     printErr("\n");
 }
 

@@ -14,6 +14,7 @@
 #include "quoted_names.h"
 #include "rules.h"
 #include "run_guards.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -231,30 +232,6 @@ void appendSourceLine(std::string& out, std::string_view line, const Problem& pr
         out += kPlain;
     out += '\n';
 }
-
-// The lines of a text, found as the problems ask for them, in their order.
-struct LineFinder {
-    std::string_view text;
-    int32_t line;
-    size_t start;
-
-    std::string_view lineNumbered(int32_t wanted)
-    {
-        if (wanted < line) {
-            line = 1;
-            start = 0;
-        }
-        while (line < wanted && start < text.size()) {
-            const size_t end = text.find('\n', start);
-            start = end == std::string_view::npos ? text.size() : end + 1;
-            ++line;
-        }
-        if (line != wanted)
-            return {};
-        const size_t end = text.find('\n', start);
-        return text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
-    }
-};
 
 // The artifact's URI: the path's bytes percent-encoded, '/' for a separator (on POSIX a
 // backslash is none, and is encoded as any other byte); a relative path is taken from the

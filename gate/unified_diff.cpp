@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "c_quoting.h"
 #include "console_text.h"
 #include "quoted_names.h"
 
@@ -29,19 +30,18 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
-// A name as GNU diff and git write it in a header: C-quoted when it holds a control character,
-// the backslash or the double quote that a quoted name gives a meaning of their own; else
-// followed by a tab when it holds a space, since patch reads the name up to the tab; else as
-// it is.
+// A name as GNU diff and git write it in a header: C-quoted when it holds a character that
+// needsCQuoting; else followed by a tab when it holds a space, since patch reads the name up to
+// the tab; else as it is.
 void appendName(std::string& out, std::string_view name)
 {
-    if (holdsControlByte(name) || name.find_first_of("\\\"") != std::string_view::npos) {
-        appendCQuoted(out, name);
+    if (std::none_of(name.begin(), name.end(), needsCQuoting)) {
+        out += name;
+        if (name.find(' ') != std::string_view::npos)
+            out += '\t';
         return;
     }
-    out += name;
-    if (name.find(' ') != std::string_view::npos)
-        out += '\t';
+    appendCQuoted(out, name);
 }
 
 class DiffWriter {

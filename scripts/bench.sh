@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times quillet side by side with the input/output floor, cp, cat and Uncrustify on the same
-# generated sources, and quillet --check (in the default, json and sarif reports) beside the
+# generated sources, and quillet --check (in the default, json and sarif reports, and with a
+# baseline that records every problem of its source) beside the
 # conversion and beside the check modes of
 # Uncrustify, clang-format and cppcheck (those installed), prints tables with the targets,
 # then runs the per-pass microbenchmarks and the reading of a 16 MB didOpen beside a memcpy.
@@ -100,6 +101,8 @@ generate_blank_ended() {  # generate_blank_ended NAME ARGS...: remembers the num
 }
 generate_blank_ended 4mb-blank --bytes $((4 * mib)) --seed 4 b4.cpp
 generate_blank_ended 16mb-blank --bytes $((16 * mib)) --seed 16 b16.cpp
+# A baseline that records every problem of the 16 MB one, for --check --baseline.
+"$bin/quillet" --write-baseline b16-recorded.txt b16.cpp 2>/dev/null
 
 declare -A source_bytes=(
     [1mb]=$(stat -c %s s1.cpp) [16mb]=$(stat -c %s s16.cpp) [64mb]=$(stat -c %s s64.cpp)
@@ -230,6 +233,9 @@ for ((round = 1; round <= runs; ++round)); do
     done
     check_blank_ended 4mb-blank
     check_blank_ended 16mb-blank
+    settle
+    run recorded/16mb-blank "$bin/quillet" --check --baseline b16-recorded.txt b16.cpp 2>/dev/null ||
+        { echo "bench: quillet --check --baseline b16-recorded.txt b16.cpp exited with $?" >&2; exit 1; }
     fix_blank_ended 4mb-blank
     fix_blank_ended 16mb-blank
 done
@@ -409,7 +415,7 @@ done
 echo
 echo "== check mode (quillet --check and each peer's check, writing nothing; paired: the best of"
 echo "   three quillet --check runs right after each run of the peer above; blank ends: a blank"
-echo "   before every line feed)"
+echo "   before every line feed; recorded: with --baseline of all its problems)"
 heading
 row check units "quillet" "$units_label"
 for form in json sarif; do
@@ -425,6 +431,7 @@ done
 for form in json sarif; do
     row "check-$form" 16mb-blank "quillet $form" "16 MB, blank ends"
 done
+row recorded 16mb-blank "recorded" "16 MB, blank ends"
 
 echo
 echo "== fix mode (quillet --fix of a copy of the blank-ended file: every line mended in place)"
@@ -488,6 +495,8 @@ for peer in uncrustify clang-format cppcheck; do
 done
 ratio_row "--check time(16 MB) / time(4 MB), blank ends" check/16mb-blank check/4mb-blank "<=" 4.5
 ratio_row "--fix, 16 MB blank ends / conversion, 16 MB" fix/16mb-blank quillet/16mb "<=" 2
+ratio_row "--check --baseline of all / --check, 16 MB blank" recorded/16mb-blank \
+    check/16mb-blank "<=" 1.5
 ratio_row "--fix time(16 MB) / time(4 MB), blank ends" fix/16mb-blank fix/4mb-blank "<=" 4.5
 for size in 4mb-blank 16mb-blank; do
     read -r lines kinds <<<"${reported[$size]}"

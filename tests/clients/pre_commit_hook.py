@@ -2,7 +2,9 @@
 """Runs the project's pre-commit hooks with `pre-commit try-repo` on a scratch git
 repository: the commit fails on bad sources, with quillet's diagnostics shown, and passes
 once they are fixed; the quillet-fix hook mends a commit's sources, fails because it changed
-them, passes once they are added, and fails on what it cannot mend. Offline: the hook is taken from a local repository and runs the
+them, passes once they are added, and fails on what it cannot mend; and, configured as the
+README's "Adopting quillet step by step" says, the hook with a baseline passes a commit whose
+problems are all recorded and fails one that brings a new problem. Offline: the hook is taken from a local repository and runs the
 quillet on PATH (language: system), here the one just built.
 
     pre_commit_hook.py QUILLET HOOKS_FILE
@@ -68,6 +70,47 @@ def write_files(repo, names, text):
     for name in names:
         (repo / name).parent.mkdir(parents=True, exist_ok=True)
         (repo / name).write_text(text)
+
+
+def git_output(repo, env, *args):
+    result = run(["git", *args], repo, env)
+    if result.returncode != 0:
+        fail(f"git {' '.join(args)} in {repo}: exit status {result.returncode}\n{result.stdout}")
+    return result.stdout.strip()
+
+
+def run_configured(work, env, status):
+    result = run(["pre-commit", "run", "--color=never"], work, env)
+    if result.returncode != status:
+        fail(f"pre-commit run: exit status {result.returncode}, expected {status}\n{result.stdout}")
+    return result.stdout
+
+
+def check_with_baseline(scratch, hooks, env):
+    """The hook with `args: [--baseline, quillet-baseline]` in a project's configuration."""
+    work = scratch / "adopting"
+    work.mkdir()
+    git(work, env, "init", "-q")
+    write_files(work, ["old.c"], BAD)
+    recorded = run(["quillet", "--write-baseline", "quillet-baseline", "old.c"], work, env)
+    if recorded.returncode != 0:
+        fail(f"quillet --write-baseline: exit status {recorded.returncode}\n{recorded.stdout}")
+    (work / ".pre-commit-config.yaml").write_text(
+        f"repos:\n  - repo: {hooks}\n    rev: {git_output(hooks, env, 'rev-parse', 'HEAD')}\n"
+        "    hooks:\n      - id: quillet\n        args: [--baseline, quillet-baseline]\n")
+    git(work, env, "add", "-A")
+    passed = run_configured(work, env, 0)
+    if not re.search(r"^quillet\.+Passed$", passed, re.M):
+        fail(f"pre-commit does not pass a commit whose problems are all recorded:\n{passed}")
+    write_files(work, ["new.c"], BAD)
+    git(work, env, "add", "-A")
+    failed = run_configured(work, env, 1)
+    shown = failed.partition("- exit code: 1\n\n")[2].rstrip("\n")
+    expected = (f"new.c:1:4: error: {TWO_SPACES}\n"
+                "quillet: 1 problem in 1 of 2 files; 1 recorded problem left out")
+    if shown != expected:
+        fail(f"the hook's output with a baseline differs.\nexpected:\n{expected}\nshown:\n{shown}\n\n"
+             f"pre-commit printed:\n{failed}")
 
 
 def try_repo(work, hooks, env, status, hook="quillet"):
@@ -160,6 +203,7 @@ def main():
         excluded = run(["pre-commit", "run", "--color=never", "--all-files"], work, env)
         if excluded.returncode != 0 or not re.search(r"^quillet\.+Passed$", excluded.stdout, re.M):
             fail(f"the hook with --exclude in its args does not leave gen/ out:\n{excluded.stdout}")
+        check_with_baseline(scratch, hooks, env)
 
 
 main()

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Replays the transcripts of the README's sections "quillet as a check" and "Mending what a
-machine can mend" and compares what
+"""Replays the transcripts of the README's sections "quillet as a check", "Mending what a
+machine can mend" and "Adopting quillet step by step", and compares what
 the commands print with what the README shows, byte for byte.
 
     readme_transcripts.py README QUILLET
@@ -19,7 +19,8 @@ import subprocess
 import sys
 import tempfile
 
-SECTIONS = ("## quillet as a check", "## Mending what a machine can mend")
+SECTIONS = ("## quillet as a check", "## Mending what a machine can mend",
+            "## Adopting quillet step by step")
 SAFETY_SECONDS = 30  # a safety net against a hang, never a measure
 
 
