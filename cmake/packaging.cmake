@@ -1,7 +1,7 @@
 # Manual pages and packages: a Debian package from a native build, a zip from the Windows
 # cross build. `cpack` in a build directory writes the package to <build>/packages.
 
-set(QUILLET_RELEASE_DATE 2026-12-24)
+set(QUILLET_RELEASE_DATE 2027-01-04)
 
 # Manual pages: on Linux installed compressed, as Debian expects them; on Windows rendered
 # to HTML, beside the README and the changelog, in the zip's docs folder.
