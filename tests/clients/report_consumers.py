@@ -8,7 +8,8 @@ the gcc report, the same and in the same order:
   its rewrite verb, which reads the document as its SDK does);
 - github by the form of GitHub Actions' workflow commands, unescaped as the runner does;
 - msvc by the pattern of VS Code's $msCompile problem matcher, and gcc by its $gcc one;
-- --statistics by its counts.
+- --statistics by its counts;
+- and all of them alike with --baseline, which leaves the problems it records out of each.
 
     report_consumers.py QUILLET EXAMPLE SARIF_MULTITOOL
 EXAMPLE is the bad example file (examples/unconverted.cpp); SARIF_MULTITOOL the multitool's
@@ -153,6 +154,31 @@ def validate_sarif(multitool, work, sarif):
         fail("sarif-multitool finds errors:\n" + done.stdout.decode())
 
 
+def check_forms(quillet, work, multitool, *extra):
+    """The problems of the gcc report, which every other form gives alike, and the json
+    document."""
+    expected = from_gcc(report(quillet, work, "gcc", *extra).stdout)
+    document = json.loads(report(quillet, work, "json", *extra).stdout.decode("utf-8"))
+    codes = [p["code"] for p in document]
+    names = [p["rule"] for p in document]
+    forms = {
+        "json": from_json(document),
+        "json-lines": from_json(json.loads(line) for line in
+                                report(quillet, work, "json-lines", *extra).stdout.decode("utf-8").splitlines()),
+        "github": from_github(report(quillet, work, "github", *extra).stdout, names),
+        "msvc": from_msvc(report(quillet, work, "msvc", *extra).stdout, codes),
+    }
+    sarif = report(quillet, work, "sarif", *extra).stdout
+    forms["sarif"] = from_sarif(json.loads(sarif.decode("utf-8")), codes)
+    validate_sarif(multitool, work, sarif)
+    for form, problems in forms.items():
+        if problems != expected:
+            fail(f"the {form} report{' with ' + ' '.join(extra) if extra else ''} gives\n  " +
+                 "\n  ".join(map(str, problems)) +
+                 "\nexpected the gcc report's\n  " + "\n  ".join(map(str, expected)))
+    return expected, document
+
+
 def main():
     quillet = str(pathlib.Path(sys.argv[1]).resolve())
     example = pathlib.Path(sys.argv[2]).read_bytes()
@@ -166,30 +192,22 @@ def main():
             target.parent.mkdir(parents=True, exist_ok=True)
             target.write_bytes(example if content is None else content)
 
-        expected = from_gcc(report(quillet, work, "gcc").stdout)
-        document = json.loads(report(quillet, work, "json").stdout.decode("utf-8"))
-        codes = [p["code"] for p in document]
-        names = [p["rule"] for p in document]
-        forms = {
-            "json": from_json(document),
-            "json-lines": from_json(json.loads(line) for line in
-                                    report(quillet, work, "json-lines").stdout.decode("utf-8").splitlines()),
-            "github": from_github(report(quillet, work, "github").stdout, names),
-            "msvc": from_msvc(report(quillet, work, "msvc").stdout, codes),
-        }
-        sarif = report(quillet, work, "sarif").stdout
-        forms["sarif"] = from_sarif(json.loads(sarif.decode("utf-8")), codes)
-        validate_sarif(multitool, work, sarif)
-
+        expected, document = check_forms(quillet, work, multitool)
         if b"lib/caf\xe9.c" not in [p[0] for p in expected]:
             fail("the path that is not UTF-8 is not among the gcc report's")
-        for form, problems in forms.items():
-            if problems != expected:
-                fail(f"the {form} report gives\n  " + "\n  ".join(map(str, problems)) +
-                     "\nexpected the gcc report's\n  " + "\n  ".join(map(str, expected)))
+
+        # A baseline of one file's problems leaves them out of every report alike, and the
+        # sarif document without them is as valid.
+        recorded = run([quillet, "--write-baseline", "quillet-baseline", "src/unconverted.cpp"], work)
+        if recorded.returncode != 0:
+            fail(f"--write-baseline: exit status {recorded.returncode}\n{recorded.stderr!r}")
+        left, _ = check_forms(quillet, work, multitool, "--baseline", "quillet-baseline")
+        if [p for p in expected if p[0] != b"src/unconverted.cpp"] != left:
+            fail("with a baseline of src/unconverted.cpp, the gcc report gives\n  " +
+                 "\n  ".join(map(str, left)))
 
         statistics = report(quillet, work, "json", "--statistics").stderr.decode().splitlines()[:-1]
-        counts = collections.Counter(zip(codes, names))
+        counts = collections.Counter((p["code"], p["rule"]) for p in document)
         want = [f"{n} {c} {name}" for (c, name), n in counts.items()]
         if sorted(statistics) != sorted(want) or [int(s.split()[0]) for s in statistics] != \
                 sorted((int(s.split()[0]) for s in statistics), reverse=True):
