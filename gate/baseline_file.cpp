@@ -13,6 +13,8 @@ namespace {
 
 constexpr size_t kFields = 4;
 
+// A field is written bare unless it holds a control character or a backslash, or begins with a
+// double quote, which would read as the start of a quoted one.
 bool needsQuotingAsField(std::string_view field)
 {
     return (!field.empty() && field.front() == '"') ||
@@ -39,12 +41,13 @@ bool alike(const BaselineEntry& a, const BaselineEntry& b)
 }
 
 // Reads the field that begins at `line[at]`, up to the tab after it or the line's end, and
-// sets `at` there; a quoted field is read in place. False with `why` set when it is malformed.
-bool readField(std::string_view line, size_t& at, std::string_view& field, std::string& why)
+// sets `at` there; a quoted field is read in place, over its quoted form in `text`, which
+// `line` views. False with `why` set when it is malformed.
+bool readField(char* text, std::string_view line, size_t& at, std::string_view& field,
+               std::string& why)
 {
     if (at < line.size() && line[at] == '"') {
-        // The line is the caller's to change.
-        char* const out = const_cast<char*>(line.data()) + at;
+        char* const out = text + at;
         size_t length = 0;
         if (!readCQuoted(line, at, out, length)) {
             why = "a quoted field is not closed, or holds an unknown escape or a control character";
@@ -73,12 +76,13 @@ bool readCount(std::string_view field, int& count)
     return error == std::errc() && end == field.data() + field.size() && count > 0;
 }
 
-bool readEntry(std::string_view line, BaselineEntry& entry, std::string& why)
+bool readEntry(char* text, size_t length, BaselineEntry& entry, std::string& why)
 {
+    const std::string_view line(text, length);
     std::string_view fields[kFields];
     size_t at = 0;
     for (size_t i = 0; i < kFields; ++i) {
-        if (!readField(line, at, fields[i], why))
+        if (!readField(text, line, at, fields[i], why))
             return false;
         const bool last = i + 1 == kFields;
         if (last ? at != line.size() : at == line.size() || line[at] != '\t') {
@@ -112,7 +116,7 @@ bool readLine(char* text, size_t length, bool last, size_t number,
         return false;
     }
     BaselineEntry entry;
-    if (!readEntry(content, entry, why))
+    if (!readEntry(text, length, entry, why))
         return false;
     take(entry);
     return true;

@@ -11,7 +11,8 @@ the gcc report, the same and in the same order:
   notes notices;
 - msvc by the pattern of VS Code's $msCompile problem matcher, its notes info lines, and gcc
   by its $gcc one;
-- --statistics by its counts.
+- --statistics by its counts;
+- and all of them alike with --baseline, which leaves the problems it records out of each.
 
     report_consumers.py QUILLET EXAMPLE SARIF_MULTITOOL
 EXAMPLE is the bad example file (examples/unconverted.cpp); SARIF_MULTITOOL the multitool's
@@ -220,6 +221,36 @@ def validate_sarif(multitool, work, sarif):
         fail("sarif-multitool finds errors:\n" + done.stdout.decode())
 
 
+def check_forms(quillet, work, multitool, *extra):
+    """The problems of the gcc report, which every other form gives alike, and the json
+    document."""
+    expected = from_gcc(report(quillet, work, "gcc", *extra).stdout)
+    document = json.loads(report(quillet, work, "json", *extra).stdout.decode("utf-8"))
+    codes = [p["code"] for p in document]
+    names = [p["rule"] for p in document]
+    forms = {
+        "json": from_json(document),
+        "json-lines": from_json(json.loads(line) for line in
+                                report(quillet, work, "json-lines", *extra).stdout.decode("utf-8").splitlines()),
+        "github": from_github(report(quillet, work, "github", *extra).stdout, names),
+        "msvc": from_msvc(report(quillet, work, "msvc", *extra).stdout, codes),
+    }
+    sarif = report(quillet, work, "sarif", *extra).stdout
+    check_sarif_rules(quillet, work, json.loads(sarif.decode("utf-8"))["runs"][0]["tool"]["driver"])
+    validate_sarif(multitool, work, sarif)
+    # SARIF counts columns in UTF-16 code units, the other forms in bytes.
+    expected_sarif = [(p, line, utf16_column(work, p, line, column), message)
+                      for p, line, column, message in expected]
+    if from_sarif(json.loads(sarif.decode("utf-8")), codes) != expected_sarif:
+        fail("the sarif report's places are not the gcc report's in UTF-16 code units")
+    for form, problems in forms.items():
+        if problems != expected:
+            fail(f"the {form} report{' with ' + ' '.join(extra) if extra else ''} gives\n  " +
+                 "\n  ".join(map(str, problems)) +
+                 "\nexpected the gcc report's\n  " + "\n  ".join(map(str, expected)))
+    return expected, document
+
+
 def main():
     quillet = str(pathlib.Path(sys.argv[1]).resolve())
     example = pathlib.Path(sys.argv[2]).read_bytes()
@@ -233,42 +264,28 @@ def main():
             target.parent.mkdir(parents=True, exist_ok=True)
             target.write_bytes(example if content is None else content)
 
-        expected = from_gcc(report(quillet, work, "gcc").stdout)
-        document = json.loads(report(quillet, work, "json").stdout.decode("utf-8"))
-        codes = [p["code"] for p in document]
-        names = [p["rule"] for p in document]
-        forms = {
-            "json": from_json(document),
-            "json-lines": from_json(json.loads(line) for line in
-                                    report(quillet, work, "json-lines").stdout.decode("utf-8").splitlines()),
-            "github": from_github(report(quillet, work, "github").stdout, names),
-            "msvc": from_msvc(report(quillet, work, "msvc").stdout, codes),
-        }
-        sarif = report(quillet, work, "sarif").stdout
-        forms["sarif"] = from_sarif(json.loads(sarif.decode("utf-8")), codes)
-        check_sarif_rules(quillet, work, json.loads(sarif.decode("utf-8"))["runs"][0]["tool"]["driver"])
-        validate_sarif(multitool, work, sarif)
-        # SARIF counts columns in UTF-16 code units, the other forms in bytes.
+        expected, document = check_forms(quillet, work, multitool)
         wide = [p for p in expected if p[0] == b"lib/wide.c"]
         if len(wide) != 2 or utf16_column(work, *wide[1][:3]) == wide[1][2]:
             fail(f"lib/wide.c gives no problem after characters outside ASCII: {wide}")
-        expected_sarif = [(p, line, utf16_column(work, p, line, column), message)
-                          for p, line, column, message in expected]
-        if forms.pop("sarif") != expected_sarif:
-            fail("the sarif report's places are not the gcc report's in UTF-16 code units")
         if [p.get("notes") is not None for p in document] != \
                 [p["path"] == os.fsdecode(NOTED) and p["line"] == 1 for p in document]:
             fail("json gives the note elsewhere than in the first problem of the noted file")
-
         if b"lib/caf\xe9.c" not in [p[0] for p in expected]:
             fail("the path that is not UTF-8 is not among the gcc report's")
-        for form, problems in forms.items():
-            if problems != expected:
-                fail(f"the {form} report gives\n  " + "\n  ".join(map(str, problems)) +
-                     "\nexpected the gcc report's\n  " + "\n  ".join(map(str, expected)))
+
+        # A baseline of one file's problems leaves them out of every report alike, and the
+        # sarif document without them is as valid.
+        recorded = run([quillet, "--write-baseline", "quillet-baseline", "src/unconverted.cpp"], work)
+        if recorded.returncode != 0:
+            fail(f"--write-baseline: exit status {recorded.returncode}\n{recorded.stderr!r}")
+        left, _ = check_forms(quillet, work, multitool, "--baseline", "quillet-baseline")
+        if [p for p in expected if p[0] != b"src/unconverted.cpp"] != left:
+            fail("with a baseline of src/unconverted.cpp, the gcc report gives\n  " +
+                 "\n  ".join(map(str, left)))
 
         statistics = report(quillet, work, "json", "--statistics").stderr.decode().splitlines()[:-1]
-        counts = collections.Counter(zip(codes, names))
+        counts = collections.Counter((p["code"], p["rule"]) for p in document)
         want = [f"{n} {c} {name}" for (c, name), n in counts.items()]
         if sorted(statistics) != sorted(want) or [int(s.split()[0]) for s in statistics] != \
                 sorted((int(s.split()[0]) for s in statistics), reverse=True):
