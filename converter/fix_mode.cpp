@@ -106,6 +106,16 @@ void reportWriteFailure(const char* path, const std::string& why)
     printErr("quillet: %s: can't write the mended text back (%s)\n", path, why.c_str());
 }
 
+// A note at 1:1 of the file, before its problems, in the reports that hold notes.
+void noteAtStart(const char* path, const CheckOptions& options, const std::string& note)
+{
+    if (options.style.format != OutputFormat::gcc && options.style.format != OutputFormat::full)
+        return;
+    flushStandardOutput();
+    writeText(options.style.toStandardError ? stderr : stdout,
+              std::string(path) + ":1:1: note: " + note + "\n");
+}
+
 void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTally& tally)
 {
     const int32_t fileNumber = srcContext.fileNumber;
@@ -135,7 +145,8 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
                         : std::string();
     bool changed = false;
     std::string whyNot;
-    const bool mendable = mendText(tabWidth, changed, whyNot);
+    std::string left;
+    const bool mendable = mendText(tabWidth, changed, whyNot, left);
     const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     if (!changed) {
         if (textOut)
@@ -146,13 +157,10 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         reportLineCommentRefusals();
         std::vector<Problem> problems = takeProblems();
         addRunRefusal(problems);
-        const bool plainFormat =
-            options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
-        if (!mendable && !problems.empty() && plainFormat) {
-            flushStandardOutput();
-            writeText(options.style.toStandardError ? stderr : stdout,
-                      std::string(path) + ":1:1: note: not mended: " + whyNot + "\n");
-        }
+        if (!mendable && !problems.empty())
+            noteAtStart(path, options, "not mended: " + whyNot);
+        if (!left.empty())
+            noteAtStart(path, options, left);
         reportProblems(path, problems, original, nullptr);
         countLeft(problems, textOut, tally);
         return;
@@ -181,12 +189,14 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         return;
     }
     const std::string text = full ? std::string(mendedText) : std::string();
-    std::vector<Problem> left = problemsOfMendedText(checked);
-    addRunRefusal(left);
-    reportProblems(path, left, text, nullptr);
-    tally.mended += mendedCount(checked, left);
+    std::vector<Problem> problems = problemsOfMendedText(checked);
+    addRunRefusal(problems);
+    if (!left.empty())
+        noteAtStart(path, options, left);
+    reportProblems(path, problems, text, nullptr);
+    tally.mended += mendedCount(checked, problems);
     ++tally.filesMended;
-    countLeft(left, textOut, tally);
+    countLeft(problems, textOut, tally);
 }
 
 const char* plural(int count)

@@ -883,7 +883,8 @@ std::optional<std::string> mendOf(const std::string& text, int tabWidth)
     load(text);
     bool changed = false;
     std::string whyNot;
-    const bool mendable = mendText(tabWidth, changed, whyNot);
+    std::string left;
+    const bool mendable = mendText(tabWidth, changed, whyNot, left);
     const std::string mended(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     if (changed != (mended != text) || (!mendable && mended != text))
         failMend("the mend's word on a change differs from the text", text, mended);
@@ -917,7 +918,8 @@ void expectProblemsLeftAsChecked(const std::string& text, int tabWidth)
         recordKeysOnly();
         runChecks();
         const std::vector<ProblemKey> checked = takeProblemKeys();
-        if (!mendText(tabWidth, changed, whyNot) || !changed) {
+        std::string left;
+        if (!mendText(tabWidth, changed, whyNot, left) || !changed) {
             stopCollecting();
             return;
         }
