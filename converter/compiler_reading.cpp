@@ -365,7 +365,7 @@ ReadingScan scanForReading(std::string_view text)
 {
     static constexpr std::array<bool, 256> kWatched = [] {
         std::array<bool, 256> watched{};
-        for (const char c : {'\\', '?', '\r', '"', '%'})
+        for (const char c : {'\\', '?', '\r', '"', '%', '\''})
             watched[static_cast<unsigned char>(c)] = true;
         return watched;
     }();
@@ -393,6 +393,14 @@ ReadingScan scanForReading(std::string_view text)
             break;
         case '"':
             if (k > 0 && text[k - 1] == 'R') {
+                scan.mayDiffer = true;
+                scan.choices |= kReadCplusplus;
+            }
+            break;
+        case '\'':
+            // A digit separator stands between two characters of a number.
+            if (k > 0 && k + 1 < size && (isWordChar(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '.') &&
+                isWordChar(static_cast<unsigned char>(text[k + 1]))) {
                 scan.mayDiffer = true;
                 scan.choices |= kReadCplusplus;
             }

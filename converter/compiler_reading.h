@@ -29,9 +29,10 @@ std::vector<ReadPiece> compilerPieces(std::string_view text, unsigned way);
 
 // What a cheap look at the bytes finds. `mayDiffer`: the text holds one of the bytes whose
 // reading quillet's rules do not share (a line splice, a carriage return, a trigraph, a raw
-// string's R before a quote, a %: directive); without them, and without a literal that its
-// own rules doubt, quillet's reading is the compiler's. `choices`: the reading choices that
-// can make a difference in this text (those whose bytes it holds).
+// string's R before a quote, a %: directive, an apostrophe between two word characters as
+// in a digit separator); without them, and without a literal that its own rules doubt,
+// quillet's reading is the compiler's. `choices`: the reading choices that can make a
+// difference in this text (those whose bytes it holds).
 struct ReadingScan {
     bool mayDiffer;
     unsigned choices;

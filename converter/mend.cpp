@@ -106,7 +106,24 @@ bool doubtedLiteral(const char* text, const BcSpanLog& log)
     return false;
 }
 
-// After "word" at p, blanks aside, the '<' of a header name; else null.
+// Past the blanks and block comments from p: a compiler reads each comment as a blank.
+const char* pastBlanks(const char* p, const char* end)
+{
+    while (p < end) {
+        if (isBlank(*p)) {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            constexpr std::string_view kCloser = "*/";
+            const char* close = std::search(p + 2, end, kCloser.begin(), kCloser.end());
+            p = close == end ? end : close + 2;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// After "word" at p, blanks and comments aside, the '<' of a header name; else null.
 const char* headerNameAfter(const char* p, std::string_view word, const char* end)
 {
     if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
@@ -114,8 +131,7 @@ const char* headerNameAfter(const char* p, std::string_view word, const char* en
     p += word.size();
     if (p < end && isWordByte(static_cast<unsigned char>(*p)))
         return nullptr;
-    while (p < end && isBlank(*p))
-        ++p;
+    p = pastBlanks(p, end);
     return p < end && *p == '<' ? p : nullptr;
 }
 
@@ -129,27 +145,23 @@ const char* headerNameEnd(const char* open, const char* end)
 }
 
 // The '<' of the header name that a directive at '#' names ("#include <a.h>", with
-// include_next and import too), or that __has_include at '_' asks about; else null.
-// `before` is the byte before `at`, NUL at the start.
+// include_next, import and embed too), or that __has_include or __has_embed at '_' asks
+// about; else null. `before` is the byte before `at`, NUL at the start.
 const char* headerNameAt(const char* at, char before, const char* end)
 {
     const char* open = nullptr;
     if (*at == '#') {
-        const char* p = at + 1;
-        while (p < end && isBlank(*p))
-            ++p;
-        for (const std::string_view word : {"include_next", "include", "import"})
+        const char* const p = pastBlanks(at + 1, end);
+        for (const std::string_view word : {"include_next", "include", "import", "embed"})
             if (open == nullptr)
                 open = headerNameAfter(p, word, end);
     } else if (!isWordByte(static_cast<unsigned char>(before))) {
-        for (const std::string_view word : {"__has_include_next", "__has_include"}) {
+        for (const std::string_view word : {"__has_include_next", "__has_include", "__has_embed"}) {
             const char* p = at;
             if (open != nullptr || static_cast<size_t>(end - p) < word.size() ||
                 std::string_view(p, word.size()) != word)
                 continue;
-            p += word.size();
-            while (p < end && isBlank(*p))
-                ++p;
+            p = pastBlanks(p + word.size(), end);
             if (p < end && *p == '(')
                 open = headerNameAfter(p, "(", end);
         }
@@ -173,6 +185,25 @@ constexpr const char* kLeftForBlankSplices =
     "a literal there is read one way where a backslash and blanks splice a line and another where "
     "they do not";
 constexpr const char* kLeftForByteOrderMarks = "a second byte order mark follows the first";
+
+// Why the readings of `readBy` (one bit each) take a place for a literal and the others do
+// not: the first choice of reading that parts them, or all of them against quillet's rules.
+const char* causeOf(const std::vector<Reading>& readings, unsigned readBy)
+{
+    const struct {
+        unsigned choice;
+        const char* cause;
+    } causes[] = {{kReadTrigraphs, kLeftForTrigraphs},
+                  {kReadCplusplus, kLeftForLanguages},
+                  {kReadBlankSplices, kLeftForBlankSplices}};
+    for (const auto& c : causes)
+        for (size_t i = 0; i < readings.size(); ++i)
+            for (size_t j = 0; j < readings.size(); ++j)
+                if ((readBy >> i & 1) != 0 && (readBy >> j & 1) == 0 &&
+                    readings[j].way == (readings[i].way ^ c.choice))
+                    return c.cause;
+    return kLeftForCompilers;
+}
 
 class Mender {
 public:
@@ -463,32 +494,13 @@ private:
         return readBy;
     }
 
-    // Why the readings of `readBy` take a place for a literal and the others do not: the
-    // first choice of reading that parts them, or all of them against quillet's rules.
-    const char* causeOf(unsigned readBy) const
-    {
-        const struct {
-            unsigned choice;
-            const char* cause;
-        } causes[] = {{kReadTrigraphs, kLeftForTrigraphs},
-                      {kReadCplusplus, kLeftForLanguages},
-                      {kReadBlankSplices, kLeftForBlankSplices}};
-        for (const auto& c : causes)
-            for (size_t i = 0; i < readings_.size(); ++i)
-                for (size_t j = 0; j < readings_.size(); ++j)
-                    if ((readBy >> i & 1) != 0 && (readBy >> j & 1) == 0 &&
-                        readings_[j].way == (readings_[i].way ^ c.choice))
-                        return c.cause;
-        return kLeftForCompilers;
-    }
-
     void noteLeft(const char* at, unsigned readBy)
     {
         if (leftLine_ != 0)
             return;
         leftLine_ = static_cast<int32_t>(1 + std::count(text_, static_cast<const char*>(out_), '\n') +
                                          std::count(pending_, at, '\n'));
-        leftCause_ = causeOf(readBy);
+        leftCause_ = causeOf(readings_, readBy);
     }
 
     static bool holdsTwoSpaces(const char* from, const char* to)
@@ -564,13 +576,14 @@ std::vector<Reading> compilerReadings(std::string_view text, const BcSpanLog& lo
     return readings;
 }
 
-// Whether a reading takes the last byte of the text for part of a literal.
-bool lastByteRead(const std::vector<Reading>& readings, size_t size)
+// The readings that take the last byte of the text for part of a literal, one bit each.
+unsigned lastByteReadBy(const std::vector<Reading>& readings, size_t size)
 {
-    for (const Reading& reading : readings)
-        if (!reading.pieces.empty() && static_cast<size_t>(reading.pieces.back().end) == size)
-            return true;
-    return false;
+    unsigned readBy = 0;
+    for (size_t i = 0; i < readings.size(); ++i)
+        if (!readings[i].pieces.empty() && static_cast<size_t>(readings[i].pieces.back().end) == size)
+            readBy |= 1u << i;
+    return readBy;
 }
 
 std::string partlyMended(int32_t line, const char* cause)
@@ -601,11 +614,14 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot, std::string& lef
     const char* begin = text + (whole.starts_with(kByteOrderMark) && !twoMarks ? kByteOrderMark.size() : 0);
     const char* end = text + size;
     // The end-of-file mark of old editors, when it is the only one and the last byte, and no
-    // literal holds it.
+    // literal left open holds it.
     const bool endMark = end > begin && static_cast<unsigned char>(end[-1]) == kEndOfFileMark &&
                          std::memchr(text, kEndOfFileMark, size - 1) == nullptr;
-    const bool endMarkRead = endMark && lastByteRead(readings, size);
-    if (endMark && !endMarkRead)
+    const unsigned endMarkReadBy = endMark ? lastByteReadBy(readings, size) : 0;
+    const bool endMarkRead = endMarkReadBy != 0;
+    const bool endMarkInLiteral = log.count > 0 && bcIsLiteral(log.spans[log.count - 1].kind) &&
+                                  log.spans[log.count - 1].end < 0;
+    if (endMark && !endMarkRead && !endMarkInLiteral)
         --end;
 
     // In place: no mend makes the text longer, so the mended text never overtakes the text
@@ -618,7 +634,7 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot, std::string& lef
         left = partlyMended(mender.leftLine(), mender.leftCause());
     else if (endMarkRead)
         left = partlyMended(static_cast<int32_t>(1 + std::count(text, text + size, '\n')),
-                            kLeftForCompilers);
+                            causeOf(readings, endMarkReadBy));
     changed = mender.changed() || begin != text || end != text + size;
     if (!changed)
         return true;

@@ -112,6 +112,8 @@ TEST(CompilerReading, ScanFindsTheBytesThatCanPartTheReadings)
         {"x ?" "?' y", true, kTri},
         {"?" "?/ \n", true, kTri | kBlank},
         {"%:include <a>", true, 0},
+        {"n = 1'000;", true, kCpp},
+        {"c = '\\0', 'a';", false, 0},
         {"a \\", false, 0},
     };
     for (const auto& c : cases) {

@@ -93,6 +93,7 @@ TEST(Mend, MendsBlanksAndLineEndsOutsideLiteralsOnly)
         {"int  a;\nn = 1'0;  c = 'a  b';\n", 8, left("int a;\nn = 1'0;  c = 'a  b';\n", 2, languages)},
         {"s = \"?" "?/\"  x\";  \n", 8, left("s = \"?" "?/\"  x\";  \n", 1, trigraphs)},
         {"r = R\"(a\x1a", 8, left("r = R\"(a\x1a", 1, compilers)},
+        {"r  = R\"(a\"\x1a", 8, left("r = R\"(a\"\x1a", 1, languages)},
         {"\xEF\xBB\xBF\xEF\xBB\xBF  x;\n\x1a", 8,
          left("\xEF\xBB\xBF\xEF\xBB\xBF x;\n", 1, pinned::kLeftForByteOrderMarks)},
     };
