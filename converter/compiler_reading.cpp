@@ -24,6 +24,11 @@ bool isWordChar(int c)
            c == '$' || c >= 0x80;
 }
 
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 bool isDigit(int c)
 {
     return c >= '0' && c <= '9';
@@ -238,7 +243,8 @@ private:
         const std::string name = wordFrom(first, p);
         if (name == "include" || name == "include_next" || name == "import" || name == "embed")
             return pastHeaderName(p);
-        return p;
+        // Any other word is read as one outside a directive: it may be a literal's prefix.
+        return at;
     }
 
     // A pp-number whose first character was taken.
@@ -342,6 +348,18 @@ private:
     std::vector<ReadPiece> pieces_;
 };
 
+// Whether the characters right before `at` end a number: word characters and dots back to
+// a digit that no word character stands before.
+bool inNumber(std::string_view text, size_t at)
+{
+    size_t start = at;
+    while (start > 0 && (isWordChar(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.'))
+        --start;
+    if (start < at && text[start] == '.')
+        ++start;
+    return start < at && isDigit(static_cast<unsigned char>(text[start]));
+}
+
 // Whether a backslash whose bytes end before `at` splices a line: blanks, then a line end.
 // 0 when it does not, 1 when it does, 2 when it does with blanks between.
 int spliceAfter(std::string_view text, size_t at)
@@ -392,15 +410,17 @@ ReadingScan scanForReading(std::string_view text)
             }
             break;
         case '"':
-            if (k > 0 && text[k - 1] == 'R') {
+            // The R of a raw string may stand before a splice too.
+            if (k > 0 && (text[k - 1] == 'R' || (scan.mayDiffer && isLineEnd(text[k - 1])))) {
                 scan.mayDiffer = true;
                 scan.choices |= kReadCplusplus;
             }
             break;
         case '\'':
-            // A digit separator stands between two characters of a number.
-            if (k > 0 && k + 1 < size && (isWordChar(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '.') &&
-                isWordChar(static_cast<unsigned char>(text[k + 1]))) {
+            // A digit separator stands between two characters of a number (or a splice
+            // stands before it).
+            if (k + 1 < size && isWordChar(static_cast<unsigned char>(text[k + 1])) &&
+                (inNumber(text, k) || (k > 0 && scan.mayDiffer && isLineEnd(text[k - 1])))) {
                 scan.mayDiffer = true;
                 scan.choices |= kReadCplusplus;
             }

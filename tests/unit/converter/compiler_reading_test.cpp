@@ -56,6 +56,7 @@ TEST(CompilerReading, FindsTheLiteralsAndHeaderNamesAsTheTranslationPhasesDo)
         {"x = __has_include ( <z> ) + __has_include(<w\n>)", kC, "<z>"},
         {"#define X <a>\n#include <b\n>", kC, ""},
         {"#embed <e  f>", kC, "<e  f>"},
+        {"# R\"x(a\"b)x\"", kCpp, "R\"x(a\"b)x\""},
         {"\xEF\xBB\xBF\"a\"", kC, "\"a\""},
         // Trigraphs, in their phase before the splices.
         {"\"?" "?/\"\" x", kTri, "\"?" "?/\"\""},
@@ -113,6 +114,11 @@ TEST(CompilerReading, ScanFindsTheBytesThatCanPartTheReadings)
         {"?" "?/ \n", true, kTri | kBlank},
         {"%:include <a>", true, 0},
         {"n = 1'000;", true, kCpp},
+        {"R\\\n\"(a)\"", true, kCpp},
+        {"1\\\n'0", true, kCpp},
+        {"x\n\"a\" '\\n'\n'b'", false, 0},
+        {"// isn't it\nc = 'a'x;", false, 0},
+        {"x = .5'0 + 0x1.p'1", true, kCpp},
         {"c = '\\0', 'a';", false, 0},
         {"a \\", false, 0},
     };
