@@ -1163,6 +1163,8 @@ constexpr std::string_view kMendTokens[] = {
     " ", "  ", "\t", "\n", "\r", "\r\n", "x", "'a'", "\"a  b\"", "'", "\"", "//", "/*", "*/",
     "\\", "?" "?/", "#include", "#  include_next", "#import", "<", ">", "__has_include(", ")",
     "\xEF\xBB\xBF", "\x1a", "R", "1", "u8", "L", ";", std::string_view("\0", 1), "*",
+    // What the compilers read otherwise than quillet's rules.
+    "\\\r", "\\ \n", "?" "?'", "?" "?=", "%:", "(", "\"(", ")\"", "'0", "#embed",
 };
 
 std::string decodeForMend(const uint8_t* data, size_t size)
