@@ -139,6 +139,7 @@ public:
             at = 3;
         bool lineStart = true;  // only blanks and comments since the last line end
         while (true) {
+            at = pastQuietBytes(at, lineStart);
             const size_t start = text_.pastSplices(at);
             const int c = text_.take(at);
             if (c == kEnd)
@@ -170,12 +171,57 @@ public:
     }
 
 private:
+    // Past the bytes from `at` that read as themselves and open nothing: blanks, punctuation
+    // that is no quote, slash, '#', '%' or '.', and whole words that no quote, backslash, '?'
+    // or dot follows (no prefix, no part of a number that a separator or sign may carry on),
+    // nor __has_include and its kin. The rest is read character by character.
+    size_t pastQuietBytes(size_t at, bool& lineStart) const
+    {
+        const std::string_view bytes = text_.bytes();
+        while (at < bytes.size()) {
+            const auto c = static_cast<unsigned char>(bytes[at]);
+            if (isBlank(static_cast<char>(c))) {
+                ++at;
+            } else if (isWordChar(c)) {
+                size_t end = at + 1;
+                while (end < bytes.size() && isWordChar(static_cast<unsigned char>(bytes[end])))
+                    ++end;
+                if (end < bytes.size() && std::strchr("\"'\\?.+-", bytes[end]) != nullptr)
+                    return at;
+                if (c == '_' && bytes.substr(at, end - at).starts_with("__has_"))
+                    return at;
+                lineStart = false;
+                at = end;
+            } else if (std::strchr("\"'/#%.\\?\r\n", static_cast<char>(c)) == nullptr) {
+                lineStart = false;
+                ++at;
+            } else {
+                return at;
+            }
+        }
+        return at;
+    }
+
+    // Past the bytes from `at` that are none of `stops` (nor a NUL): in a comment or a
+    // literal they read as themselves and end nothing.
+    size_t pastBytesOtherThan(size_t at, const char* stops) const
+    {
+        const std::string_view bytes = text_.bytes();
+        while (at < bytes.size() && bytes[at] != '\0' && std::strchr(stops, bytes[at]) == nullptr)
+            ++at;
+        return at;
+    }
+
     // A comment whose opener's '/' was taken; where it ends.
     size_t pastComment(size_t at) const
     {
         const bool block = text_.take(at) == '*';
         int before = 0;
         while (true) {
+            if (const size_t quiet = pastBytesOtherThan(at, block ? "*/\\?\r\n" : "\\?\r\n"); quiet != at) {
+                at = quiet;
+                before = 0;
+            }
             const size_t here = at;
             const int c = text_.take(at);
             if (c == kEnd)
@@ -293,7 +339,9 @@ private:
     // A quoted literal whose opening quote was taken, `start` being its first byte.
     size_t pastLiteral(size_t start, size_t at, int quote)
     {
+        const char stops[] = {static_cast<char>(quote), '\\', '?', '\r', '\n', '\0'};
         while (true) {
+            at = pastBytesOtherThan(at, stops);
             const size_t here = at;
             const int c = text_.take(at);
             if (c == kEnd || c == '\n') {

@@ -1023,7 +1023,8 @@ bool inHeaderName(const std::string& text, size_t at)
     const size_t open = line.rfind('<', column);
     const size_t close = line.find('>', column);
     return open != std::string::npos && close != std::string::npos &&
-           (line.find("include") < open || line.find("import") < open);
+           (line.find("include") < open || line.find("import") < open ||
+            line.find("embed") < open);
 }
 
 // A blank before a line end at `at` left on purpose: after a backslash, ??/ or a quote, or
