@@ -92,6 +92,8 @@ TEST(Mend, MendsBlanksAndLineEndsOutsideLiteralsOnly)
          left("r = R\"(a \" b  c)\"\";\nint y;\n", 1, languages)},
         {"int  a;\nn = 1'0;  c = 'a  b';\n", 8, left("int a;\nn = 1'0;  c = 'a  b';\n", 2, languages)},
         {"s = \"?" "?/\"  x\";  \n", 8, left("s = \"?" "?/\"  x\";  \n", 1, trigraphs)},
+        {"/* *\\\n/ s = \"a\\ \n  b  c\"; /* */\n", 8,
+         left("/* *\\\n/ s = \"a\\ \n  b  c\"; /* */\n", 3, pinned::kLeftForBlankSplices)},
         {"r = R\"(a\x1a", 8, left("r = R\"(a\x1a", 1, compilers)},
         {"r  = R\"(a\"\x1a", 8, left("r = R\"(a\"\x1a", 1, languages)},
         {"\xEF\xBB\xBF\xEF\xBB\xBF  x;\n\x1a", 8,
