@@ -396,16 +396,33 @@ private:
     std::vector<ReadPiece> pieces_;
 };
 
-// Whether the characters right before `at` end a number: word characters and dots back to
-// a digit that no word character stands before.
+// Whether the characters right before `at` end a number: word characters and dots, splices
+// among them, back to a digit or a dot that no word character stands before.
 bool inNumber(std::string_view text, size_t at)
 {
-    size_t start = at;
-    while (start > 0 && (isWordChar(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.'))
-        --start;
-    if (start < at && text[start] == '.')
-        ++start;
-    return start < at && isDigit(static_cast<unsigned char>(text[start]));
+    size_t start = at;  // where the run of word characters, dots and splices begins
+    size_t first = at;  // the first word character or dot of it
+    while (start > 0) {
+        const auto c = static_cast<unsigned char>(text[start - 1]);
+        if (isWordChar(c) || c == '.') {
+            first = --start;
+            continue;
+        }
+        if (!isLineEnd(static_cast<char>(c)))
+            break;
+        size_t p = start - 1;
+        if (text[p] == '\n' && p > 0 && text[p - 1] == '\r')
+            --p;
+        while (p > 0 && isBlank(text[p - 1]))
+            --p;
+        if (p > 0 && text[p - 1] == '\\')
+            start = p - 1;
+        else if (p >= 3 && text.substr(p - 3, 3) == "?" "?/")
+            start = p - 3;
+        else
+            break;
+    }
+    return first < at && (isDigit(static_cast<unsigned char>(text[first])) || text[first] == '.');
 }
 
 // Whether a backslash whose bytes end before `at` splices a line: blanks, then a line end.
