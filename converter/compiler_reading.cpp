@@ -483,8 +483,10 @@ ReadingScan scanForReading(std::string_view text)
             break;
         case '\'':
             // A digit separator stands between two characters of a number (or a splice
-            // stands before it).
-            if (k + 1 < size && isWordChar(static_cast<unsigned char>(text[k + 1])) &&
+            // stands before or after it).
+            if (k + 1 < size &&
+                (isWordChar(static_cast<unsigned char>(text[k + 1])) || text[k + 1] == '\\' ||
+                 text[k + 1] == '?') &&
                 (inNumber(text, k) || (k > 0 && scan.mayDiffer && isLineEnd(text[k - 1])))) {
                 scan.mayDiffer = true;
                 scan.choices |= kReadCplusplus;

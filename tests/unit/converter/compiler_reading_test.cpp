@@ -117,6 +117,7 @@ TEST(CompilerReading, ScanFindsTheBytesThatCanPartTheReadings)
         {"R\\\n\"(a)\"", true, kCpp},
         {"1\\\n'0", true, kCpp},
         {"1R\\ \nu8'a'", true, kCpp | kBlank},
+        {"1'\\\n0", true, kCpp},
         {"x\n\"a\" '\\n'\n'b'", false, 0},
         {"// isn't it\nc = 'a'x;", false, 0},
         {"x = .5'0 + 0x1.p'1", true, kCpp},
