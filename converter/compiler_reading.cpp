@@ -5,9 +5,11 @@
 // came before are undone in it.
 #include "compiler_reading.h"
 
-#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "block_reader.h"
 
 namespace {
 
@@ -22,11 +24,6 @@ bool isWordChar(int c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || c >= 0x80;
-}
-
-bool isLineEnd(char c)
-{
-    return c == '\n' || c == '\r';
 }
 
 bool isDigit(int c)
@@ -396,35 +393,6 @@ private:
     std::vector<ReadPiece> pieces_;
 };
 
-// Whether the characters right before `at` end a number: word characters and dots, splices
-// among them, back to a digit or a dot that no word character stands before.
-bool inNumber(std::string_view text, size_t at)
-{
-    size_t start = at;  // where the run of word characters, dots and splices begins
-    size_t first = at;  // the first word character or dot of it
-    while (start > 0) {
-        const auto c = static_cast<unsigned char>(text[start - 1]);
-        if (isWordChar(c) || c == '.') {
-            first = --start;
-            continue;
-        }
-        if (!isLineEnd(static_cast<char>(c)))
-            break;
-        size_t p = start - 1;
-        if (text[p] == '\n' && p > 0 && text[p - 1] == '\r')
-            --p;
-        while (p > 0 && isBlank(text[p - 1]))
-            --p;
-        if (p > 0 && text[p - 1] == '\\')
-            start = p - 1;
-        else if (p >= 3 && text.substr(p - 3, 3) == "?" "?/")
-            start = p - 3;
-        else
-            break;
-    }
-    return first < at && (isDigit(static_cast<unsigned char>(text[first])) || text[first] == '.');
-}
-
 // Whether a backslash whose bytes end before `at` splices a line: blanks, then a line end.
 // 0 when it does not, 1 when it does, 2 when it does with blanks between.
 int spliceAfter(std::string_view text, size_t at)
@@ -444,14 +412,51 @@ std::vector<ReadPiece> compilerPieces(std::string_view text, unsigned way)
     return PieceReader(text, way).read();
 }
 
+namespace {
+
+constexpr ByteRange kSpaces{'\t', '\r'};  // tab, line feed, vertical tab, form feed, carriage return
+
+// The bytes of the block at `start` that the look at the bytes must judge one by one: a
+// backslash before a blank or line end, "??", a carriage return, "%:".
+template <typename Chars>
+[[gnu::always_inline]] inline uint64_t watchedOfBlock(std::string_view text, size_t start)
+{
+    const auto block = readBlockAt<Chars, byteIs('\\'), byteIs('?'), byteIs('\r'), byteIs('%'), byteIs(':'),
+                                   byteIs(' '), kSpaces>(text.data(), start, text.size());
+    const uint64_t question = block.template of<byteIs('?')>();
+    // What stands after each byte: the next block's first byte for the last.
+    uint64_t blankOrEndNext = (block.template of<byteIs(' ')>() | block.template of<kSpaces>()) >> 1;
+    uint64_t questionNext = question >> 1;
+    uint64_t colonNext = block.template of<byteIs(':')>() >> 1;
+    if (start + kBlockChars < text.size()) {
+        const char next = text[start + kBlockChars];
+        blankOrEndNext |= uint64_t{next == ' ' || (next >= '\t' && next <= '\r')} << 63;
+        questionNext |= uint64_t{next == '?'} << 63;
+        colonNext |= uint64_t{next == ':'} << 63;
+    }
+    return (block.template of<byteIs('\\')>() & blankOrEndNext) | (question & questionNext) |
+           block.template of<byteIs('\r')>() | (block.template of<byteIs('%')>() & colonNext);
+}
+
+// Each watched byte of the text, found a block at a time, handed to `look`.
+template <typename Look>
+struct WatchedBlocks {
+    std::string_view text;
+    Look& look;
+
+    template <typename Chars>
+    [[gnu::always_inline]] void run()
+    {
+        for (size_t start = 0; start < text.size(); start += kBlockChars)
+            for (uint64_t bits = watchedOfBlock<Chars>(text, start); bits != 0; bits &= bits - 1)
+                look(start + static_cast<size_t>(__builtin_ctzll(bits)));
+    }
+};
+
+}  // namespace
+
 ReadingScan scanForReading(std::string_view text)
 {
-    static constexpr std::array<bool, 256> kWatched = [] {
-        std::array<bool, 256> watched{};
-        for (const char c : {'\\', '?', '\r', '"', '%', '\''})
-            watched[static_cast<unsigned char>(c)] = true;
-        return watched;
-    }();
     ReadingScan scan{false, 0};
     const size_t size = text.size();
     const auto splice = [&](size_t at) {
@@ -459,9 +464,8 @@ ReadingScan scanForReading(std::string_view text)
         scan.mayDiffer = scan.mayDiffer || found != 0;
         scan.choices |= found == 2 ? unsigned{kReadBlankSplices} : 0u;
     };
-    for (size_t k = 0; k < size; ++k) {
-        if (!kWatched[static_cast<unsigned char>(text[k])])
-            continue;
+    // The watched bytes are found 64 at a time; each is then looked at on its own.
+    auto look = [&](size_t k) {
         switch (text[k]) {
         case '\\':
             splice(k + 1);
@@ -474,30 +478,14 @@ ReadingScan scanForReading(std::string_view text)
                     splice(k + 3);
             }
             break;
-        case '"':
-            // The R of a raw string may stand before a splice too.
-            if (k > 0 && (text[k - 1] == 'R' || (scan.mayDiffer && isLineEnd(text[k - 1])))) {
-                scan.mayDiffer = true;
-                scan.choices |= kReadCplusplus;
-            }
-            break;
-        case '\'':
-            // A digit separator stands between two characters of a number (or a splice
-            // stands before or after it).
-            if (k + 1 < size &&
-                (isWordChar(static_cast<unsigned char>(text[k + 1])) || text[k + 1] == '\\' ||
-                 text[k + 1] == '?') &&
-                (inNumber(text, k) || (k > 0 && scan.mayDiffer && isLineEnd(text[k - 1])))) {
-                scan.mayDiffer = true;
-                scan.choices |= kReadCplusplus;
-            }
-            break;
         case '%':
             scan.mayDiffer = scan.mayDiffer || (k + 1 < size && text[k + 1] == ':');
             break;
         default:  // a carriage return
             scan.mayDiffer = true;
         }
-    }
+    };
+    WatchedBlocks<decltype(look)> blocks{text, look};
+    withBlocks(blocks);
     return scan;
 }

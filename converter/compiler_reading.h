@@ -28,11 +28,11 @@ struct ReadPiece {
 std::vector<ReadPiece> compilerPieces(std::string_view text, unsigned way);
 
 // What a cheap look at the bytes finds. `mayDiffer`: the text holds one of the bytes whose
-// reading quillet's rules do not share (a line splice, a carriage return, a trigraph, a raw
-// string's R before a quote, a %: directive, an apostrophe between two word characters as
-// in a digit separator); without them, and without a literal that its own rules doubt,
-// quillet's reading is the compiler's. `choices`: the reading choices that can make a
-// difference in this text (those whose bytes it holds).
+// reading quillet's rules do not share (a line splice, a carriage return, a trigraph, a %:
+// directive); without them, quillet's rules read the text as a C compiler does, and C++
+// only parts from C where those rules doubt a literal (a raw string's R"( opens a literal
+// right after a letter, a digit separator 1'000 one right after a digit). `choices`: the
+// reading choices whose bytes the text holds (trigraphs, blanks in a splice).
 struct ReadingScan {
     bool mayDiffer;
     unsigned choices;

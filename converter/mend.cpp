@@ -405,19 +405,18 @@ private:
         while (runEnd < to && isBlankOrReturn(*runEnd))
             ++runEnd;
         planned_.clear();
-        if (runEnd < end_ && *runEnd == '\n')
-            planLineEnd(p, runEnd);
-        else
-            planRun(p, runEnd);
-        if (std::string_view(planned_) == std::string_view(p, static_cast<size_t>(runEnd - p)))
+        const bool allGo = runEnd < end_ && *runEnd == '\n' ? planLineEnd(p, runEnd) : (planRun(p, runEnd), false);
+        if (!allGo && std::string_view(planned_) == std::string_view(p, static_cast<size_t>(runEnd - p)))
             return runEnd;
-        if (const unsigned readBy = readAsLiteral(p, runEnd); readBy != 0) {
+        if (const unsigned readBy = readings_.empty() ? 0 : readAsLiteral(p, runEnd); readBy != 0) {
             noteLeft(p, readBy);
             return runEnd;
         }
         replace(p, runEnd);
-        std::memcpy(out_, planned_.data(), planned_.size());
-        out_ += planned_.size();
+        if (!allGo) {
+            std::memcpy(out_, planned_.data(), planned_.size());
+            out_ += planned_.size();
+        }
         return runEnd;
     }
 
@@ -451,7 +450,8 @@ private:
     // what stands before them would then change the line end's meaning (a backslash or
     // "??/", after which some compilers splice across blanks; a line feed may not follow a
     // single-quoted literal).
-    void planLineEnd(const char* from, const char* to)
+    // True when every byte of the run goes.
+    bool planLineEnd(const char* from, const char* to)
     {
         const char* keepEnd = to;
         if (to[-1] == '\r' && behind(to - 1, 1) != '\r' && !followsBackslash(to - 1))
@@ -459,7 +459,7 @@ private:
         const char* const firstReturn = std::find(from, keepEnd, '\r');
         const bool splices = followsBackslash(from);
         if (firstReturn == keepEnd && !splices && from - 1 != singleClose_)
-            return;
+            return true;
         if (splices) {
             keep(from, firstReturn);
             from = firstReturn;
@@ -468,6 +468,7 @@ private:
             keep(from, keepEnd);
         else
             squeezeSpaces(from, keepEnd);
+        return false;
     }
 
     // Whether a backslash, itself or as "??/", stands right before `at`.
@@ -560,8 +561,8 @@ private:
 };
 
 // The readings of a compiler that may part from quillet's rules in the text, one for every
-// combination of the choices that its bytes can make a difference to; none when a look at
-// its bytes and its literals finds nothing that can part them.
+// combination of the choices that can make a difference to it; none when a look at its
+// bytes and its literals finds nothing that can part them.
 std::vector<Reading> compilerReadings(std::string_view text, const BcSpanLog& log)
 {
     const ReadingScan scan = scanForReading(text);
@@ -569,7 +570,9 @@ std::vector<Reading> compilerReadings(std::string_view text, const BcSpanLog& lo
     std::vector<Reading> readings;
     if (!scan.mayDiffer && !doubted)
         return readings;
-    const unsigned choices = scan.choices | (doubted ? kReadCplusplus : 0u);
+    // Where the rules doubt a literal, or a splice may hide a raw string's R or a digit
+    // separator from them, C++ may part from C.
+    const unsigned choices = scan.choices | kReadCplusplus;
     for (unsigned way = 0; way < kReadingWays; ++way)
         if ((way & ~choices) == 0)
             readings.push_back({way, compilerPieces(text, way)});
