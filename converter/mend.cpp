@@ -245,8 +245,10 @@ public:
                 continue;
             }
             if (*stop == '#' || *stop == '_') {
-                const char* const open =
-                    inComment(offset) ? nullptr : headerNameAt(stop, behind(stop, 1), end_);
+                // A '#' within a header name names no other.
+                const char* const open = inComment(offset) || inHeaderName(stop)
+                                             ? nullptr
+                                             : headerNameAt(stop, behind(stop, 1), end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
                     headerOpen_ = open;

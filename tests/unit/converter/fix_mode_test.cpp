@@ -75,6 +75,7 @@ TEST(Mend, MendsBlanksAndLineEndsOutsideLiteralsOnly)
         {"x;\r  \r\n", 8, "x;\r \n"},
         {"c('a')  \nd = 'b'  \n", 8, "c('a')\nd = 'b' \n"},
         {"#include  <a  b>\n", 8, "#include <a  b>\n"},
+        {"#include <a  /#include  <b>\n", 8, "#include <a  /#include  <b>\n"},
         {"x  ", 8, "x "},
         {"\xEF\xBB\xBF  x;\n\x1a", 8, " x;\n"},
         {"x;\n\x1a\x1a", 8, "x;\n\x1a\x1a"},
