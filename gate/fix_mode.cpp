@@ -119,7 +119,8 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
                         : std::string();
     bool changed = false;
     std::string whyNot;
-    const bool mendable = mendText(tabWidth, changed, whyNot);
+    std::string left;
+    const bool mendable = mendText(tabWidth, changed, whyNot, left);
     const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     if (!changed) {
         if (textOut)
@@ -129,9 +130,12 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
             runChecks();
         reportLineCommentRefusals();
         std::vector<Problem> problems = leaveOutRecorded(path, takeProblems());
+        const size_t firstRule = problems.empty() ? kNoRule : problemRule(problems[0].message);
         if (!mendable && !problems.empty())
-            reportNote(path, ("not mended: " + whyNot).c_str(), problemRule(problems[0].message));
-        reportNotes(path, problems, mendedText);
+            reportNote(path, ("not mended: " + whyNot).c_str(), firstRule);
+        if (!left.empty())
+            reportNote(path, left.c_str(), firstRule);
+        reportNotes(path, problems, mendedText, true);
         reportProblems(path, problems, original, nullptr);
         countLeft(problems, textOut, tally);
         return;
@@ -160,13 +164,15 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         return;
     }
     const std::string text = full ? std::string(mendedText) : std::string();
-    std::vector<Problem> left = problemsOfMendedText(checked);
-    tally.mended += mendedCount(checked, left);
-    left = leaveOutRecorded(path, std::move(left));
-    reportNotes(path, left, mendedText);
-    reportProblems(path, left, text, nullptr);
+    std::vector<Problem> problems = problemsOfMendedText(checked);
+    tally.mended += mendedCount(checked, problems);
+    problems = leaveOutRecorded(path, std::move(problems));
+    if (!left.empty())
+        reportNote(path, left.c_str(), problems.empty() ? kNoRule : problemRule(problems[0].message));
+    reportNotes(path, problems, mendedText, true);
+    reportProblems(path, problems, text, nullptr);
     ++tally.filesMended;
-    countLeft(left, textOut, tally);
+    countLeft(problems, textOut, tally);
 }
 
 const char* plural(int count)

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "block_reader.h"
+#include "compiler_reading.h"
 #include "construct_spans.h"
 #include "src_context.h"
 
@@ -31,16 +33,6 @@ bool isBlank(char c)
 bool isBlankOrReturn(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
-}
-
-// "line L, column C" of an offset of the text.
-std::string placeOf(const char* text, int32_t offset)
-{
-    int32_t lineStart = offset;
-    while (lineStart > 0 && text[lineStart - 1] != '\n')
-        --lineStart;
-    return "line " + std::to_string(lineOfPlace(text + offset)) + ", column " +
-           std::to_string(offset - lineStart + 1);
 }
 
 // Puts `span` in place of span i of a log's spans, whether they are held as they are or
@@ -89,36 +81,49 @@ private:
     size_t at_ = 0;     // the next of those
 };
 
-// Why the literals of the text are not read with certainty: quillet reads them by its own
-// rules, which a raw string, a digit separator or an apostrophe in a directive defeat, and
-// then takes the blanks of a real literal for code. Empty when they are.
-std::string uncertainLiteral(const char* text, const BcSpanLog& log)
+// Whether quillet's rules may have read a literal of the text otherwise than a compiler does:
+// a raw string, a digit separator or an apostrophe in a directive defeat them, and they
+// then show as a literal that opens right after a letter, digit, underscore or dot (other
+// than a prefix), holds a line feed, holds more than two characters in single quotes, or never
+// closes.
+bool doubtedLiteral(const char* text, const BcSpanLog& log)
 {
     LiteralSpans literals(log);
     BcSpan span{};
     while (literals.next(span)) {
-        const char* why = nullptr;
         int32_t word = span.start;
         while (word > 0 && isWordByte(static_cast<unsigned char>(text[word - 1])))
             --word;
         const std::string_view prefix(text + word, static_cast<size_t>(span.start - word));
         const auto length = static_cast<size_t>(span.end - span.start + 1);
-        if (span.end < 0)
-            why = " never closes";
-        else if (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8")
-            why = " opens right after a letter, digit or underscore";
-        else if (std::find(text + span.start, text + span.end, '\n') != text + span.end)
-            why = " holds a line feed";
-        else if (span.kind == LC_SINGLE_QUOTED && length > 4)
-            why = " holds more than two characters";
-        if (why != nullptr)
-            return (span.kind == LC_SINGLE_QUOTED ? "the single-quoted literal at " : "the literal at ") +
-                   placeOf(text, span.start) + why;
+        if (span.end < 0 ||
+            (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8") ||
+            std::find(text + span.start, text + span.end, '\n') != text + span.end ||
+            (span.kind == LC_SINGLE_QUOTED && length > 4) ||
+            (span.start > 0 && text[span.start - 1] == '.'))
+            return true;
     }
-    return {};
+    return false;
 }
 
-// After "word" at p, blanks aside, the '<' of a header name; else null.
+// Past the blanks and block comments from p: a compiler reads each comment as a blank.
+const char* pastBlanks(const char* p, const char* end)
+{
+    while (p < end) {
+        if (isBlank(*p)) {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            constexpr std::string_view kCloser = "*/";
+            const char* close = std::search(p + 2, end, kCloser.begin(), kCloser.end());
+            p = close == end ? end : close + 2;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// After "word" at p, blanks and comments aside, the '<' of a header name; else null.
 const char* headerNameAfter(const char* p, std::string_view word, const char* end)
 {
     if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
@@ -126,8 +131,7 @@ const char* headerNameAfter(const char* p, std::string_view word, const char* en
     p += word.size();
     if (p < end && isWordByte(static_cast<unsigned char>(*p)))
         return nullptr;
-    while (p < end && isBlank(*p))
-        ++p;
+    p = pastBlanks(p, end);
     return p < end && *p == '<' ? p : nullptr;
 }
 
@@ -141,27 +145,23 @@ const char* headerNameEnd(const char* open, const char* end)
 }
 
 // The '<' of the header name that a directive at '#' names ("#include <a.h>", with
-// include_next and import too), or that __has_include at '_' asks about; else null.
-// `before` is the byte before `at`, NUL at the start.
+// include_next, import and embed too), or that __has_include or __has_embed at '_' asks
+// about; else null. `before` is the byte before `at`, NUL at the start.
 const char* headerNameAt(const char* at, char before, const char* end)
 {
     const char* open = nullptr;
     if (*at == '#') {
-        const char* p = at + 1;
-        while (p < end && isBlank(*p))
-            ++p;
-        for (const std::string_view word : {"include_next", "include", "import"})
+        const char* const p = pastBlanks(at + 1, end);
+        for (const std::string_view word : {"include_next", "include", "import", "embed"})
             if (open == nullptr)
                 open = headerNameAfter(p, word, end);
     } else if (!isWordByte(static_cast<unsigned char>(before))) {
-        for (const std::string_view word : {"__has_include_next", "__has_include"}) {
+        for (const std::string_view word : {"__has_include_next", "__has_include", "__has_embed"}) {
             const char* p = at;
             if (open != nullptr || static_cast<size_t>(end - p) < word.size() ||
                 std::string_view(p, word.size()) != word)
                 continue;
-            p += word.size();
-            while (p < end && isBlank(*p))
-                ++p;
+            p = pastBlanks(p + word.size(), end);
             if (p < end && *p == '(')
                 open = headerNameAfter(p, "(", end);
         }
@@ -169,11 +169,48 @@ const char* headerNameAt(const char* at, char before, const char* end)
     return open;
 }
 
+// One way of a compiler's reading, with the first of its pieces that a run to come may meet.
+struct Reading {
+    unsigned way;
+    std::vector<ReadPiece> pieces;
+    size_t next = 0;
+};
+
+// Why a place is left as it is.
+constexpr const char* kLeftForCompilers =
+    "the compilers read a literal or a header name there that quillet reads as code";
+constexpr const char* kLeftForTrigraphs = "a literal there is read one way with trigraphs and another without";
+constexpr const char* kLeftForLanguages = "a literal there is read one way in C and another in C++";
+constexpr const char* kLeftForBlankSplices =
+    "a literal there is read one way where a backslash and blanks splice a line and another where "
+    "they do not";
+constexpr const char* kLeftForByteOrderMarks = "a second byte order mark follows the first";
+
+// Why the readings of `readBy` (one bit each) take a place for a literal and the others do
+// not: the first choice of reading that parts them, or all of them against quillet's rules.
+const char* causeOf(const std::vector<Reading>& readings, unsigned readBy)
+{
+    const struct {
+        unsigned choice;
+        const char* cause;
+    } causes[] = {{kReadTrigraphs, kLeftForTrigraphs},
+                  {kReadCplusplus, kLeftForLanguages},
+                  {kReadBlankSplices, kLeftForBlankSplices}};
+    for (const auto& c : causes)
+        for (size_t i = 0; i < readings.size(); ++i)
+            for (size_t j = 0; j < readings.size(); ++j)
+                if ((readBy >> i & 1) != 0 && (readBy >> j & 1) == 0 &&
+                    readings[j].way == (readings[i].way ^ c.choice))
+                    return c.cause;
+    return kLeftForCompilers;
+}
+
 class Mender {
 public:
-    Mender(BcSpanLog& log, char* text, const char* begin, const char* end,
-           const char* readable, int tabWidth)
+    Mender(BcSpanLog& log, std::vector<Reading>& readings, char* text, const char* begin,
+           const char* end, const char* readable, int tabWidth)
         : log_(log),
+          readings_(readings),
           text_(text),
           end_(end),
           readable_(readable),
@@ -198,16 +235,20 @@ public:
             if (stop == end_)
                 return;
             const auto offset = static_cast<int32_t>(stop - text_);
-            // Every literal is closed by now, before the end-of-file mark.
-            for (; more && literal.end < offset; more = literals_.next(literal))
+            // A literal that never closes runs to the end.
+            for (; more && literal.end >= 0 && literal.end < offset; more = literals_.next(literal))
                 singleClose_ = literal.kind == LC_SINGLE_QUOTED ? text_ + literal.end : nullptr;
             if (more && literal.start <= offset) {
+                if (literal.end < 0)
+                    return;
                 p = text_ + literal.end + 1;
                 continue;
             }
             if (*stop == '#' || *stop == '_') {
-                const char* const open =
-                    inComment(offset) ? nullptr : headerNameAt(stop, behind(stop, 1), end_);
+                // A '#' within a header name names no other.
+                const char* const open = inComment(offset) || inHeaderName(stop)
+                                             ? nullptr
+                                             : headerNameAt(stop, behind(stop, 1), end_);
                 const char* const close = open != nullptr ? headerNameEnd(open, end_) : nullptr;
                 if (close != nullptr) {
                     headerOpen_ = open;
@@ -232,6 +273,11 @@ public:
     }
 
     bool changed() const { return changed_; }
+
+    // The first line where a mend was left undone for a compiler's reading, 0 when none,
+    // and why.
+    int32_t leftLine() const { return leftLine_; }
+    const char* leftCause() const { return leftCause_; }
 
 private:
     // The text from pending_ up to `at` is kept as it is: written out before a mend there.
@@ -352,55 +398,112 @@ private:
                (underscore & underscoreNext);
     }
 
-    // The blanks and carriage returns from p, which is one of them; where they end.
+    // The blanks and carriage returns from p, which is one of them; where they end. Their
+    // mend is planned first, and made only where no reading of a compiler takes one of
+    // their bytes for part of a literal or header name.
     const char* mendBlanks(const char* p, const char* to)
     {
         const char* runEnd = p;
         while (runEnd < to && isBlankOrReturn(*runEnd))
             ++runEnd;
-        if (runEnd < end_ && *runEnd == '\n') {
-            mendLineEnd(p, runEnd);
+        planned_.clear();
+        const bool allGo = runEnd < end_ && *runEnd == '\n' ? planLineEnd(p, runEnd) : (planRun(p, runEnd), false);
+        if (!allGo && std::string_view(planned_) == std::string_view(p, static_cast<size_t>(runEnd - p)))
+            return runEnd;
+        if (const unsigned readBy = readings_.empty() ? 0 : readAsLiteral(p, runEnd); readBy != 0) {
+            noteLeft(p, readBy);
             return runEnd;
         }
-        if (behind(p, 1) == '\n' || behind(p, 1) == '\0') {
-            const char* blanksEnd = p;
-            while (blanksEnd < runEnd && isBlank(*blanksEnd))
-                ++blanksEnd;
-            if (holdsTwoSpaces(p, blanksEnd)) {
-                replace(p, blanksEnd);
-                writeIndentation(p, blanksEnd);
-                p = blanksEnd;
-            }
-        }
-        if (holdsTwoSpaces(p, runEnd) && !inHeaderName(p)) {
-            replace(p, runEnd);
-            squeezeSpaces(p, runEnd);
+        replace(p, runEnd);
+        if (!allGo) {
+            std::memcpy(out_, planned_.data(), planned_.size());
+            out_ += planned_.size();
         }
         return runEnd;
     }
 
-    // Blanks and carriage returns from..to right before a line feed: all go, unless what
-    // stands before them would then change the line end's meaning (a backslash or "??/"
-    // would splice the next line on; a line feed may not follow a single-quoted literal).
-    // Then only the carriage returns right before the line feed go.
-    void mendLineEnd(const char* from, const char* to)
+    // A run that no line feed follows: leading blanks as tabs, then every run of spaces as
+    // one. Blanks between a backslash and the carriage return it splices stay.
+    void planRun(const char* p, const char* runEnd)
     {
-        const bool splices = behind(from, 1) == '\\' ||
-                             (behind(from, 1) == '/' && behind(from, 2) == '?' && behind(from, 3) == '?');
-        if (!splices && from - 1 != singleClose_) {
-            replace(from, to);
-            return;
+        const char* const firstReturn = std::find(p, runEnd, '\r');
+        if (firstReturn != runEnd && followsBackslash(p)) {
+            keep(p, firstReturn);
+            p = firstReturn;
+        } else if (behind(p, 1) == '\n' || behind(p, 1) == '\0') {
+            const char* blanksEnd = p;
+            while (blanksEnd < runEnd && isBlank(*blanksEnd))
+                ++blanksEnd;
+            if (holdsTwoSpaces(p, blanksEnd)) {
+                writeIndentation(p, blanksEnd);
+                p = blanksEnd;
+            }
         }
-        const char* keep = to;
-        while (keep > from && keep[-1] == '\r')
-            --keep;
-        if (keep == to && !holdsTwoSpaces(from, to))
-            return;
-        replace(from, to);
-        if (inHeaderName(from))
-            writeKept(from, keep);
+        if (holdsTwoSpaces(p, runEnd) && !inHeaderName(p))
+            squeezeSpaces(p, runEnd);
         else
-            squeezeSpaces(from, keep);
+            keep(p, runEnd);
+    }
+
+    // Blanks and carriage returns from..to right before a line feed. The carriage return of
+    // a CR LF pair goes unless it follows a backslash, "??/" or another carriage return: the
+    // line end or the splice would then move. Every other carriage return is a line end of
+    // its own and stays, so the blanks around it are only squeezed. The blanks go unless
+    // what stands before them would then change the line end's meaning (a backslash or
+    // "??/", after which some compilers splice across blanks; a line feed may not follow a
+    // single-quoted literal).
+    // True when every byte of the run goes.
+    bool planLineEnd(const char* from, const char* to)
+    {
+        const char* keepEnd = to;
+        if (to[-1] == '\r' && behind(to - 1, 1) != '\r' && !followsBackslash(to - 1))
+            --keepEnd;
+        const char* const firstReturn = std::find(from, keepEnd, '\r');
+        const bool splices = followsBackslash(from);
+        if (firstReturn == keepEnd && !splices && from - 1 != singleClose_)
+            return true;
+        if (splices) {
+            keep(from, firstReturn);
+            from = firstReturn;
+        }
+        if (inHeaderName(from))
+            keep(from, keepEnd);
+        else
+            squeezeSpaces(from, keepEnd);
+        return false;
+    }
+
+    // Whether a backslash, itself or as "??/", stands right before `at`.
+    bool followsBackslash(const char* at) const
+    {
+        return behind(at, 1) == '\\' ||
+               (behind(at, 1) == '/' && behind(at, 2) == '?' && behind(at, 3) == '?');
+    }
+
+    // The readings that take a byte of from..to for part of a literal or a header name, one
+    // bit each. The runs asked about come in the order of the text.
+    unsigned readAsLiteral(const char* from, const char* to)
+    {
+        const auto start = static_cast<int32_t>(from - text_);
+        const auto end = static_cast<int32_t>(to - text_);
+        unsigned readBy = 0;
+        for (size_t i = 0; i < readings_.size(); ++i) {
+            Reading& reading = readings_[i];
+            while (reading.next < reading.pieces.size() && reading.pieces[reading.next].end <= start)
+                ++reading.next;
+            if (reading.next < reading.pieces.size() && reading.pieces[reading.next].start < end)
+                readBy |= 1u << i;
+        }
+        return readBy;
+    }
+
+    void noteLeft(const char* at, unsigned readBy)
+    {
+        if (leftLine_ != 0)
+            return;
+        leftLine_ = static_cast<int32_t>(1 + std::count(text_, static_cast<const char*>(out_), '\n') +
+                                         std::count(pending_, at, '\n'));
+        leftCause_ = causeOf(readings_, readBy);
     }
 
     static bool holdsTwoSpaces(const char* from, const char* to)
@@ -417,30 +520,29 @@ private:
         size_t width = 0;
         for (const char* p = from; p < to; ++p)
             width = *p == '\t' ? (width / tabWidth_ + 1) * tabWidth_ : width + 1;
-        std::memset(out_, '\t', width / tabWidth_);
-        out_ += width / tabWidth_;
+        planned_.append(width / tabWidth_, '\t');
         if (width % tabWidth_ != 0)
-            *out_++ = ' ';
+            planned_ += ' ';
     }
 
     // A header name names a file: its blanks are kept.
     bool inHeaderName(const char* p) const { return p > headerOpen_ && p < headerEnd_; }
 
-    void writeKept(const char* from, const char* to)
-    {
-        std::memmove(out_, from, static_cast<size_t>(to - from));
-        out_ += to - from;
-    }
+    void keep(const char* from, const char* to) { planned_.append(from, static_cast<size_t>(to - from)); }
 
     // Every run of spaces from..to as one space.
     void squeezeSpaces(const char* from, const char* to)
     {
         for (const char* p = from; p < to; ++p)
             if (*p != ' ' || p == from || p[-1] != ' ')
-                *out_++ = *p;
+                planned_ += *p;
     }
 
     BcSpanLog& log_;
+    std::vector<Reading>& readings_;
+    std::string planned_;  // the mend of the run at hand
+    int32_t leftLine_ = 0;
+    const char* leftCause_ = nullptr;
     LiteralSpans literals_{log_};
     size_t nextSpan_ = 0;  // the first span that does not close before the place last asked about
     size_t carriedSpans_ = 0;  // the spans whose places are carried over to the mended text
@@ -460,36 +562,84 @@ private:
     const char* singleClose_ = nullptr; // the closing quote of a single-quoted literal just copied
 };
 
+// The readings of a compiler that may part from quillet's rules in the text, one for every
+// combination of the choices that can make a difference to it; none when a look at its
+// bytes and its literals finds nothing that can part them.
+std::vector<Reading> compilerReadings(std::string_view text, const BcSpanLog& log)
+{
+    const ReadingScan scan = scanForReading(text);
+    const bool doubted = doubtedLiteral(text.data(), log);
+    std::vector<Reading> readings;
+    if (!scan.mayDiffer && !doubted)
+        return readings;
+    // Where the rules doubt a literal, or a splice may hide a raw string's R or a digit
+    // separator from them, C++ may part from C.
+    const unsigned choices = scan.choices | kReadCplusplus;
+    for (unsigned way = 0; way < kReadingWays; ++way)
+        if ((way & ~choices) == 0)
+            readings.push_back({way, compilerPieces(text, way)});
+    return readings;
+}
+
+// The readings that take the last byte of the text for part of a literal, one bit each.
+unsigned lastByteReadBy(const std::vector<Reading>& readings, size_t size)
+{
+    unsigned readBy = 0;
+    for (size_t i = 0; i < readings.size(); ++i)
+        if (!readings[i].pieces.empty() && static_cast<size_t>(readings[i].pieces.back().end) == size)
+            readBy |= 1u << i;
+    return readBy;
+}
+
+std::string partlyMended(int32_t line, const char* cause)
+{
+    return "partly mended: line " + std::to_string(line) + " is left as it is: " + cause;
+}
+
 }  // namespace
 
-bool mendText(int tabWidth, bool& changed, std::string& whyNot)
+bool mendText(int tabWidth, bool& changed, std::string& whyNot, std::string& left)
 {
     char* const text = srcContext.buffer;
     const size_t size = srcContext.srcSize > 0 ? static_cast<size_t>(srcContext.srcSize) : 0;
     changed = false;
+    left.clear();
     if (std::strlen(text) != size) {
         whyNot = "it holds a NUL byte, and the bytes after it would be lost";
         return false;
     }
     bcConstructSpans();
     BcSpanLog& log = bcSpanLog;
-    whyNot = uncertainLiteral(text, log);
-    if (!whyNot.empty())
-        return false;
+    std::vector<Reading> readings = compilerReadings(std::string_view(text, size), log);
 
-    const char* begin = text;
-    while (std::string_view(begin, static_cast<size_t>(text + size - begin)).starts_with(kByteOrderMark))
-        begin += kByteOrderMark.size();
+    // The compilers take the first byte order mark for none and a second for part of the
+    // first token: the first goes only alone.
+    const std::string_view whole(text, size);
+    const bool twoMarks = whole.starts_with(std::string(kByteOrderMark) + std::string(kByteOrderMark));
+    const char* begin = text + (whole.starts_with(kByteOrderMark) && !twoMarks ? kByteOrderMark.size() : 0);
     const char* end = text + size;
-    // The end-of-file mark of old editors, when it is the only one and the last byte.
-    if (end > begin && static_cast<unsigned char>(end[-1]) == kEndOfFileMark &&
-        std::memchr(text, kEndOfFileMark, size - 1) == nullptr)
+    // The end-of-file mark of old editors, when it is the only one and the last byte, and no
+    // literal left open holds it.
+    const bool endMark = end > begin && static_cast<unsigned char>(end[-1]) == kEndOfFileMark &&
+                         std::memchr(text, kEndOfFileMark, size - 1) == nullptr;
+    const unsigned endMarkReadBy = endMark ? lastByteReadBy(readings, size) : 0;
+    const bool endMarkRead = endMarkReadBy != 0;
+    const bool endMarkInLiteral = log.count > 0 && bcIsLiteral(log.spans[log.count - 1].kind) &&
+                                  log.spans[log.count - 1].end < 0;
+    if (endMark && !endMarkRead && !endMarkInLiteral)
         --end;
 
     // In place: no mend makes the text longer, so the mended text never overtakes the text
     // still to be read.
-    Mender mender(log, text, begin, end, text + srcContext.bufferSize, tabWidth);
+    Mender mender(log, readings, text, begin, end, text + srcContext.bufferSize, tabWidth);
     mender.mendAll(begin);
+    if (twoMarks)
+        left = partlyMended(1, kLeftForByteOrderMarks);
+    else if (mender.leftLine() != 0)
+        left = partlyMended(mender.leftLine(), mender.leftCause());
+    else if (endMarkRead)
+        left = partlyMended(static_cast<int32_t>(1 + std::count(text, text + size, '\n')),
+                            causeOf(readings, endMarkReadBy));
     changed = mender.changed() || begin != text || end != text + size;
     if (!changed)
         return true;

@@ -666,7 +666,8 @@ void reportProblems(const char* path, const std::vector<Problem>& problems, std:
     flushChunk(true);
 }
 
-void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text)
+void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text,
+                 bool afterFix)
 {
     const size_t invalid = ruleNamed("invalid-character");
     const bool explained = std::any_of(problems.begin(), problems.end(), [invalid](const Problem& p) {
@@ -674,8 +675,13 @@ void reportNotes(const char* path, const std::vector<Problem>& problems, std::st
     });
     if (!explained)
         return;
-    for (const char* note : contentNotes(text))
+    for (const char* note : contentNotes(text)) {
+        // What --fix mends and left stands where mending it would change the text's meaning
+        // (a splice, a second mark): its note, which offers --fix, would mislead.
+        if (afterFix && (note == kCrLfNote || note == kByteOrderMarkNote))
+            continue;
         reportNote(path, note, invalid);
+    }
 }
 
 void reportNote(const char* path, const char* text, size_t rule)

@@ -34,8 +34,10 @@ void reportProblems(const char* path, const std::vector<Problem>& problems, std:
 // The notes that name the cause of the file's invalid characters, when its problems hold one
 // and `text` is of a kind the notes know; before the file's problems. They add to no count:
 // in json and json-lines they are the member "notes" of the first such problem's object, in
-// sarif notifications of level note.
-void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text);
+// sarif notifications of level note. afterFix leaves out the notes that offer --fix, for the
+// text --fix has judged: what it left of those kinds it leaves on purpose.
+void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text,
+                 bool afterFix = false);
 
 // A note of the file at 1:1 about the problems of `rule` (kNoRule: of none), before them.
 void reportNote(const char* path, const char* text, size_t rule);

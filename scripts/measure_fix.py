@@ -66,6 +66,7 @@ def measure(job):
             "passed_before": status_before == 0, "passed_after": status_after == 0,
             "problems_before": count_before, "problems_after": count_after,
             "not_mended": b": note: not mended:" in first.stdout,
+            "partly_mended": b": note: partly mended:" in first.stdout,
         }
 
 
@@ -94,7 +95,8 @@ def main():
     print(f"pass --check before: {count('passed_before')} ({100 * count('passed_before') / len(read):.1f}%)")
     print(f"pass --check after:  {count('passed_after')} ({100 * count('passed_after') / len(read):.1f}%)")
     print(f"problems before: {total('problems_before')}, after: {total('problems_after')}")
-    print(f"files mended: {count('changed')}; not mended (literals uncertain or a NUL): {count('not_mended')}")
+    print(f"files mended: {count('changed')}; not mended (a NUL): {count('not_mended')}; "
+          f"left with a note of a place left as it is: {count('partly_mended')}")
     print(f"token streams unchanged: {count('tokens_same')} of {len(read)}")
     print(f"second --fix changed nothing: {count('stable')} of {len(read)}")
     failures = [r["source"] for r in read if not r["tokens_same"] or not r["stable"]]

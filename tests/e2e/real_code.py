@@ -20,6 +20,9 @@ EXPECTED = {
     "zpipe.c": (0, "quillet: mended 156 problems in 1 of 1 file; 0 problems left in 0 of 1 file\n"),
     "fitblk.c": (0, "quillet: mended 180 problems in 1 of 1 file; 0 problems left in 0 of 1 file\n"),
     "zconf.h": (1, "quillet: mended 354 problems in 1 of 1 file; 13 problems left in 1 of 1 file\n"),
+    "gzjoin.c": (1, "quillet: mended 321 problems in 1 of 1 file; 8 problems left in 1 of 1 file\n"),
+    "gzjoin-crlf.c": (1, "quillet: mended 769 problems in 1 of 1 file; 10 problems left in 1 of 1 file\n"),
+    "gzjoin-cr.c": (1, "quillet: mended 1 problem in 1 of 1 file; 6 problems left in 1 of 1 file\n"),
 }
 TOKEN = re.compile(r"^(\w+) '(.*)'\t", re.S)
 

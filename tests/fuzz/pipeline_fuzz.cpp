@@ -26,6 +26,7 @@
 #include "construct_spans.h"
 #include "fix_mode.h"
 #include "mend.h"
+#include "phase_tokens.h"
 #include "pipeline.h"
 #include "problems.h"
 #include "report_formats.h"
@@ -938,7 +939,8 @@ std::optional<std::string> mendOf(const std::string& text, int tabWidth)
     load(text);
     bool changed = false;
     std::string whyNot;
-    const bool mendable = mendText(tabWidth, changed, whyNot);
+    std::string left;
+    const bool mendable = mendText(tabWidth, changed, whyNot, left);
     const std::string mended(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     if (changed != (mended != text) || (!mendable && mended != text))
         failMend("the mend's word on a change differs from the text", text, mended);
@@ -972,7 +974,8 @@ void expectProblemsLeftAsChecked(const std::string& text, int tabWidth)
         recordKeysOnly();
         runChecks();
         const std::vector<ProblemKey> checked = takeProblemKeys();
-        if (!mendText(tabWidth, changed, whyNot) || !changed) {
+        std::string note;
+        if (!mendText(tabWidth, changed, whyNot, note) || !changed) {
             stopCollecting();
             return;
         }
@@ -1005,46 +1008,23 @@ bool isLiteralKind(int32_t kind)
     return kind == LC_DOUBLE_QUOTED || kind == LC_SINGLE_QUOTED;
 }
 
-bool isWord(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
-// A text whose literals are not read with certainty, found from its spans alone.
-bool uncertain(const std::string& text, const std::vector<BcSpan>& spans)
-{
-    if (text.find('\0') != std::string::npos)
-        return true;
-    for (const BcSpan& span : spans) {
-        if (!isLiteralKind(span.kind))
-            continue;
-        if (span.end < 0)
-            return true;
-        auto word = static_cast<size_t>(span.start);
-        while (word > 0 && isWord(text[word - 1]))
-            --word;
-        const std::string prefix = text.substr(word, static_cast<size_t>(span.start) - word);
-        if (!prefix.empty() && prefix != "L" && prefix != "u" && prefix != "U" && prefix != "u8")
-            return true;
-        const std::string body =
-            text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start + 1));
-        if (body.find('\n') != std::string::npos || (span.kind == LC_SINGLE_QUOTED && body.size() > 4))
-            return true;
-    }
-    return false;
-}
-
 bool isGap(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-// The text without its marks at the start and the end that the mend takes away.
-std::string withoutMarks(std::string text)
+bool twoMarks(const std::string& text)
 {
-    while (text.starts_with(kByteOrderMark))
+    return text.starts_with(std::string(kByteOrderMark) + std::string(kByteOrderMark));
+}
+
+// The text without its marks at the start and the end that the mend takes away: the last
+// end-of-file mark unless the mended text kept it (in a literal left open).
+std::string withoutMarks(std::string text, bool endMarkKept)
+{
+    if (text.starts_with(kByteOrderMark) && !twoMarks(text))
         text.erase(0, kByteOrderMark.size());
-    if (!text.empty() && text.back() == '\x1a' && text.find('\x1a') == text.size() - 1)
+    if (!text.empty() && text.back() == '\x1a' && text.find('\x1a') == text.size() - 1 && !endMarkKept)
         text.pop_back();
     return text;
 }
@@ -1054,7 +1034,8 @@ std::string withoutMarks(std::string text)
 // follows it, in neither.
 void expectSameCharactersAndGaps(const std::string& src, const std::string& out)
 {
-    const std::string before = withoutMarks(src);
+    const std::string before =
+        withoutMarks(src, !out.empty() && out.back() == '\x1a' && src.find('\x1a') == src.size() - 1);
     size_t i = 0;
     size_t j = 0;
     while (true) {
@@ -1097,35 +1078,101 @@ bool inHeaderName(const std::string& text, size_t at)
     const size_t open = line.rfind('<', column);
     const size_t close = line.find('>', column);
     return open != std::string::npos && close != std::string::npos &&
-           (line.find("include") < open || line.find("import") < open);
+           (line.find("include") < open || line.find("import") < open ||
+            line.find("embed") < open);
 }
 
-// A blank before a line end at `at` left on purpose: after a backslash, ??/ or a quote.
+// A blank before a line end at `at` left on purpose: after a backslash, ??/ or a quote, or
+// in a run of blanks that a lone carriage return stands in.
 bool splicesOrFollowsQuote(const std::string& text, size_t at)
 {
-    while (at > 0 && isGap(text[at - 1]))
+    while (at > 0 && isGap(text[at - 1])) {
+        if (text[at - 1] == '\r')
+            return true;
         --at;
+    }
     return at > 0 && (text[at - 1] == '\\' || text[at - 1] == '\'' ||
                       (at >= 3 && text.compare(at - 3, 3, "?" "?/") == 0));
+}
+
+// Spaces at `at` left on purpose between a backslash or ??/ and a line end.
+bool blanksBeforeSplicedLineEnd(const std::string& text, size_t at)
+{
+    size_t end = at;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
+        ++end;
+    size_t start = at;
+    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t'))
+        --start;
+    return (end == text.size() || text[end] == '\n' || text[end] == '\r') && start > 0 &&
+           (text[start - 1] == '\\' || (start >= 3 && text.compare(start - 3, 3, "?" "?/") == 0));
+}
+
+// A carriage return at `at` before a line feed left on purpose: after a backslash, ??/ or
+// another carriage return, whose line end or splice would move without it.
+bool returnEndsALine(const std::string& text, size_t at)
+{
+    return at > 0 && (text[at - 1] == '\\' || text[at - 1] == '\r' ||
+                      (at >= 3 && text.compare(at - 3, 3, "?" "?/") == 0));
+}
+
+// The bytes of the text that some way of a compiler's reading takes for part of a literal
+// or a header name: a mend may leave them.
+std::vector<bool> readAsLiteral(const std::string& text)
+{
+    std::vector<bool> in(text.size(), false);
+    for (unsigned way = 0; way < phase_tokens::kWays; ++way)
+        for (const phase_tokens::Token& token : phase_tokens::tokensOf(text, way))
+            if (token.literal)
+                for (size_t k = token.byteStart; k < token.byteEnd && k < in.size(); ++k)
+                    in[k] = true;
+    return in;
+}
+
+// Whether a byte of the run of blanks and carriage returns around `at` is read as part of a
+// literal: the mend leaves such a run whole.
+bool gapReadAsLiteral(const std::string& text, size_t at, const std::vector<bool>& readAsLiteral)
+{
+    size_t start = at;
+    while (start > 0 && isGap(text[start - 1]))
+        --start;
+    for (size_t k = start; k < text.size() && (k == at || isGap(text[k])); ++k)
+        if (readAsLiteral[k])
+            return true;
+    return false;
+}
+
+// Every way a compiler reads the text, it reads the same tokens after the mend.
+void expectSameTokens(const std::string& src, const std::string& out)
+{
+    for (unsigned way = 0; way < phase_tokens::kWays; ++way)
+        if (phase_tokens::tokensOf(src, way) != phase_tokens::tokensOf(out, way))
+            failMend("the mend changed what a compiler reads", src, out);
 }
 
 // No problem of the mended kinds is left but those left on purpose.
 void expectNothingLeftToMend(const std::string& src, const std::string& out)
 {
-    if (out.starts_with(kByteOrderMark))
+    if (out.starts_with(kByteOrderMark) && !twoMarks(src))
         failMend("a byte order mark was left at the start", src, out);
-    if (!out.empty() && out.back() == '\x1a' && out.find('\x1a') == out.size() - 1)
-        failMend("the end-of-file mark was left", src, out);
+    const std::vector<bool> compilersLiteral = readAsLiteral(out);
     const std::vector<BcSpan> spans = spansOfText(out);
+    // A literal that runs up to the mark may hold it for some compilers, and one that never
+    // closes holds it by quillet's rules.
+    if (!out.empty() && out.back() == '\x1a' && out.find('\x1a') == out.size() - 1 &&
+        !(out.size() >= 2 && compilersLiteral[out.size() - 2]) && !inLiteral(spans, out.size() - 1))
+        failMend("the end-of-file mark was left", src, out);
     for (size_t k = 0; k + 1 < out.size(); ++k) {
         const char c = out[k];
         const char next = out[k + 1];
-        if (c == '\r' && next == '\n')
-            failMend("a carriage return was left before a line feed", src, out);
+        const bool returnEnd = c == '\r' && next == '\n';
         const bool twoSpaces = c == ' ' && next == ' ';
         const bool blankEnd = (c == ' ' || c == '\t') && next == '\n';
-        if ((twoSpaces || blankEnd) && !inLiteral(spans, k)) {
-            if (twoSpaces && !inHeaderName(out, k))
+        if ((returnEnd || twoSpaces || blankEnd) && !gapReadAsLiteral(out, k, compilersLiteral) &&
+            !inLiteral(spans, k)) {
+            if (returnEnd && !returnEndsALine(out, k))
+                failMend("a carriage return was left before a line feed", src, out);
+            if (twoSpaces && !inHeaderName(out, k) && !blanksBeforeSplicedLineEnd(out, k))
                 failMend("two spaces in a row were left", src, out);
             if (blankEnd && !splicesOrFollowsQuote(out, k + 1))
                 failMend("a blank before a line end was left", src, out);
@@ -1137,9 +1184,8 @@ void checkMend(const std::string& src, int tabWidth)
 {
     const std::vector<BcSpan> spans = spansOfText(src);
     const std::optional<std::string> mended = mendOf(src, tabWidth);
-    if (mended.has_value() == uncertain(src, spans))
-        failMend(mended ? "a text whose literals are uncertain was mended"
-                        : "a text whose literals are certain was not mended",
+    if (mended.has_value() == (src.find('\0') != std::string::npos))
+        failMend(mended ? "a text holding a NUL was mended" : "a text without a NUL was not mended",
                  src, mended.value_or("(not mended)"));
     if (!mended)
         return;
@@ -1152,14 +1198,17 @@ void checkMend(const std::string& src, int tabWidth)
     for (size_t k = 0; k < spans.size(); ++k) {
         if (after[k].kind != spans[k].kind || (after[k].end < 0) != (spans[k].end < 0))
             failMend("the mend changed the constructs", src, out);
+        // A literal that never closes runs to the end.
+        const auto length = [](const BcSpan& span) {
+            return span.end < 0 ? std::string::npos : static_cast<size_t>(span.end - span.start + 1);
+        };
         if (isLiteralKind(spans[k].kind) &&
-            src.compare(static_cast<size_t>(spans[k].start),
-                        static_cast<size_t>(spans[k].end - spans[k].start + 1), out,
-                        static_cast<size_t>(after[k].start),
-                        static_cast<size_t>(after[k].end - after[k].start + 1)) != 0)
+            src.compare(static_cast<size_t>(spans[k].start), length(spans[k]), out,
+                        static_cast<size_t>(after[k].start), length(after[k])) != 0)
             failMend("the mend changed a literal", src, out);
     }
     expectSameCharactersAndGaps(src, out);
+    expectSameTokens(src, out);
     expectNothingLeftToMend(src, out);
     if (mendOf(out, tabWidth) != out)
         failMend("mending the mended text changed it", src, out);
@@ -1170,6 +1219,8 @@ constexpr std::string_view kMendTokens[] = {
     " ", "  ", "\t", "\n", "\r", "\r\n", "x", "'a'", "\"a  b\"", "'", "\"", "//", "/*", "*/",
     "\\", "?" "?/", "#include", "#  include_next", "#import", "<", ">", "__has_include(", ")",
     "\xEF\xBB\xBF", "\x1a", "R", "1", "u8", "L", ";", std::string_view("\0", 1), "*",
+    // What the compilers read otherwise than quillet's rules.
+    "\\\r", "\\ \n", "?" "?'", "?" "?=", "%:", "(", "\"(", ")\"", "'0", "#embed",
 };
 
 std::string decodeForMend(const uint8_t* data, size_t size)

@@ -47,7 +47,8 @@ for case_file in sorted((root / "tests" / "e2e").glob("*/*.toml")):
 for example in sorted((root / "examples").glob("*.cpp")):
     add(example.read_bytes())
 for test in sorted((root / "tests" / "unit").glob("*/*_test.cpp")):
-    if test.parent.name in ("lexer", "rewrite"):
+    if test.parent.name in ("lexer", "rewrite") or test.name in ("compiler_reading_test.cpp",
+                                                                  "fix_mode_test.cpp"):
         for body in C_STRING.findall(test.read_text()):
             if "(): " not in body:  # a message, not a text
                 add(c_string_bytes(body))

@@ -115,6 +115,17 @@ inline const std::string kByteOrderMarkNote =
     "away";
 inline const std::string kUtf16Note =
     "the file is UTF-16 text, which the rules do not read as characters; save it as ASCII text";
+// The notes of --fix at 1:1 of a file: %d the first line left as it is, %s why.
+inline const std::string kPartlyMended = "partly mended: line %d is left as it is: %s";
+inline const std::string kLeftForCompilers =
+    "the compilers read a literal or a header name there that quillet reads as code";
+inline const std::string kLeftForTrigraphs =
+    "a literal there is read one way with trigraphs and another without";
+inline const std::string kLeftForLanguages = "a literal there is read one way in C and another in C++";
+inline const std::string kLeftForBlankSplices =
+    "a literal there is read one way where a backslash and blanks splice a line and another "
+    "where they do not";
+inline const std::string kLeftForByteOrderMarks = "a second byte order mark follows the first";
 
 // The messages of the construct map.
 inline const std::string kMapEmptyBuffer = "debugLangCons(): the buffer is empty.";
@@ -183,6 +194,12 @@ inline const PinnedRow kPinnedRows[] = {
     {&kLoneCrNote, kQuilletManual},
     {&kByteOrderMarkNote, kQuilletManual},
     {&kUtf16Note, kQuilletManual},
+    {&kPartlyMended, kQuilletManual},
+    {&kLeftForCompilers, kQuilletManual},
+    {&kLeftForTrigraphs, kQuilletManual},
+    {&kLeftForLanguages, kQuilletManual},
+    {&kLeftForBlankSplices, kQuilletManual},
+    {&kLeftForByteOrderMarks, kQuilletManual},
     {&kMapEmptyBuffer, kLcmapManual},
     {&kMapNoDot, kLcmapManual},
     {&kMapPathTooLong, kLcmapManual},

@@ -13,21 +13,26 @@
 #include "file_calls.h"
 #include "fix_mode.h"
 #include "mend.h"
+#include "messages.h"
 #include "test_support.h"
 
 namespace {
 
+// The mended text, then the note of a place left as it is in brackets, if any.
 std::string mendOf(const std::string& text, int tabWidth = 8)
 {
     loadText(text);
     bool changed = false;
     std::string whyNot;
-    const bool mendable = mendText(tabWidth, changed, whyNot);
+    std::string left;
+    const bool mendable = mendText(tabWidth, changed, whyNot, left);
     const std::string mended = bufferText();
     unloadText();
     if (changed != (mended != text))
         return "the mend says it changed the text when it did not, or not when it did";
-    return mendable ? mended : "not mended: " + whyNot;
+    if (!mendable)
+        return "not mended: " + whyNot;
+    return left.empty() ? mended : mended + " [" + left + "]";
 }
 
 // Puts the file's modification time back to what it was when this was made, to the nanosecond
@@ -88,10 +93,16 @@ size_t countNames(const std::string& dir)
 
 TEST(Mend, MendsBlanksAndLineEndsOutsideLiteralsOnly)
 {
+    const std::string& compilers = pinned::kLeftForCompilers;
+    const std::string& languages = pinned::kLeftForLanguages;
+    const std::string& trigraphs = pinned::kLeftForTrigraphs;
+    const auto left = [](const std::string& text, int line, const std::string& cause) {
+        return text + " [" + pinned::filled(pinned::kPartlyMended, line, cause) + "]";
+    };
     const struct {
-        const char* text;
+        std::string text;
         int tabWidth;
-        const char* mended;
+        std::string mended;
     } cases[] = {
         {"x;  \n", 8, "x;\n"},
         {"a  =  \"b  c\";\n", 8, "a = \"b  c\";\n"},
@@ -99,24 +110,52 @@ TEST(Mend, MendsBlanksAndLineEndsOutsideLiteralsOnly)
         {"          x;\n", 8, "\t x;\n"},
         {"          x;\n", 4, "\t\t x;\n"},
         {"\t x;\n", 8, "\t x;\n"},
+        // Tabs reach the next stop, whatever stands before them on the line.
+        {"\t   \t  x;\n", 4, "\t\t x;\n"},
+        {"  \t      x;\n", 4, "\t\t x;\n"},
+        {"  \t  \tx;\n", 8, "\t\tx;\n"},
         {"x;\r\n\r\n", 8, "x;\n\n"},
-        {"x; // a\\  \n", 8, "x; // a\\ \n"},
+        // A backslash and blanks before a line end: some compilers splice there, and so the
+        // blanks stay, as does a carriage return after a backslash, ??/ or another one.
+        {"x; // a\\  \n", 8, "x; // a\\  \n"},
+        {"a \\  \r\nb;\n", 8, "a \\  \nb;\n"},
+        {"a  \\\r\nb;\n", 8, "a \\\r\nb;\n"},
+        {"a ?" "?/\r\nb;\n", 8, "a ?" "?/\r\nb;\n"},
+        {"#define A 1 \\\r\r\nint x;  \n", 8, "#define A 1 \\\r\r\nint x;\n"},
+        {"x;  \r\r\n", 8, "x; \r\r\n"},
+        {"x;\r  \r\n", 8, "x;\r \n"},
         {"c('a')  \nd = 'b'  \n", 8, "c('a')\nd = 'b' \n"},
         {"#include  <a  b>\n", 8, "#include <a  b>\n"},
+        {"#include <a  /#include  <b>\n", 8, "#include <a  /#include  <b>\n"},
         {"x  ", 8, "x "},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF  x;\n\x1a", 8, " x;\n"},
+        {"\xEF\xBB\xBF  x;\n\x1a", 8, " x;\n"},
         {"x;\n\x1a\x1a", 8, "x;\n\x1a\x1a"},
-        {"s = \"a\nb\";  \n", 8, "not mended: the literal at line 1, column 5 holds a line feed"},
-        {"n = 1'000'000;  \n", 8,
-         "not mended: the single-quoted literal at line 1, column 6 opens right after a letter, "
-         "digit or underscore"},
+        {"n = 1'000'000;  \n", 8, "n = 1'000'000;\n"},
+        {"r = R\"x(a  b)x\";  \n", 8, "r = R\"x(a  b)x\";\n"},
+        // Where a compiler reads a literal that quillet's rules do not, or the compilers
+        // read it in different ways, the place is left and the rest is mended.
+        {"/* note *\\\n/ const char *s = \"a   b\"; /* end */\nint  y;\n", 8,
+         left("/* note *\\\n/ const char *s = \"a   b\"; /* end */\nint y;\n", 2, compilers)},
+        {"int  x; // note\rconst char *s = \"a   b\";\r", 8,
+         left("int x; // note\rconst char *s = \"a   b\";\r", 1, compilers)},
+        {"s = \"a\nb\";  \n", 8, left("s = \"a\nb\";  \n", 2, compilers)},
+        {"%:include <a  b>\n", 8, left("%:include <a  b>\n", 1, compilers)},
+        {"r = R\"(a \" b  c)\"\";\nint  y;\n", 8,
+         left("r = R\"(a \" b  c)\"\";\nint y;\n", 1, languages)},
+        {"int  a;\nn = 1'0;  c = 'a  b';\n", 8, left("int a;\nn = 1'0;  c = 'a  b';\n", 2, languages)},
+        {"s = \"?" "?/\"  x\";  \n", 8, left("s = \"?" "?/\"  x\";  \n", 1, trigraphs)},
+        {"/* *\\\n/ s = \"a\\ \n  b  c\"; /* */\n", 8,
+         left("/* *\\\n/ s = \"a\\ \n  b  c\"; /* */\n", 3, pinned::kLeftForBlankSplices)},
+        {"r = R\"(a\x1a", 8, left("r = R\"(a\x1a", 1, compilers)},
+        {"r  = R\"(a\"\x1a", 8, left("r = R\"(a\"\x1a", 1, languages)},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF  x;\n\x1a", 8,
+         left("\xEF\xBB\xBF\xEF\xBB\xBF x;\n", 1, pinned::kLeftForByteOrderMarks)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(mendOf(c.text, c.tabWidth), c.mended) << c.text;
         const std::string once = mendOf(c.text, c.tabWidth);
-        if (once.rfind("not mended", 0) != 0) {
-            EXPECT_EQ(mendOf(once, c.tabWidth), once) << "mended twice: " << c.text;
-        }
+        EXPECT_EQ(once, c.mended) << c.text;
+        const std::string text = once.substr(0, once.find(" [partly mended"));
+        EXPECT_EQ(mendOf(text, c.tabWidth).substr(0, text.size()), text) << "mended twice: " << c.text;
     }
 }
 

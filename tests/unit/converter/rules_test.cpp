@@ -67,7 +67,8 @@ std::vector<size_t> rulesAfterMend(const std::string& text)
     loadText(text);
     bool changed = false;
     std::string whyNot;
-    mendText(kDefaultTabWidth, changed, whyNot);
+    std::string left;
+    mendText(kDefaultTabWidth, changed, whyNot, left);
     const std::string mended = bufferText();
     unloadText();
     return rulesFound(mended);
