@@ -27,8 +27,9 @@ const std::vector<OptionWord> kOptionWords = {
      "as --check does; with --diff, show the mend and write nothing"},
     {"--tab-width", OptionId::tabWidth, ValueForm::joined, "--tab-width=N", kQuilletWord, kFixMode,
      Platform::any,
-     "with --fix: the tab stops, every N columns (1 to 16, default 8),\n"
-     "for leading blanks that become tabs"},
+     "with --fix: the tab stops, every N columns (1 to 16), for\n"
+     "leading blanks that become tabs; without it, each file's own\n"
+     "indentation step, one tab a level (tabs counting 8)"},
     {"--output-format", OptionId::outputFormat, ValueForm::joined, "--output-format=NAME",
      kQuilletWord, kCheckMode | kDiffMode | kFixMode, Platform::any,
      "the report's form: gcc (the default), full (with the source\n"

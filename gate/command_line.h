@@ -73,7 +73,7 @@ struct CommandLine {
     std::vector<OptionId> flags;
     const char* explained = nullptr;  // the rule of --explain RULE, as given
     bool preview = false;           // --fix with --diff: the mend is shown, nothing written
-    int tabWidth = kDefaultTabWidth;  // of --tab-width, from 1 to 16
+    int tabWidth = 0;  // of --tab-width, from 1 to 16; 0 without it: each file's own step
     std::list<std::string> expanded;  // the matches of wildcards, which paths point into
 };
 

@@ -15,6 +15,7 @@
 #include "check_mode.h"
 #include "console_text.h"
 #include "construct_spans.h"
+#include "indent_step.h"
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
@@ -120,7 +121,12 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     bool changed = false;
     std::string whyNot;
     std::string left;
-    const bool mendable = mendText(tabWidth, changed, whyNot, left);
+    const Indentation indentation = indentationOf(tabWidth);
+    if (preview && tabWidth == 0 && indentation.step != kTabColumns) {
+        flushStandardOutput();
+        printErr("quillet: %s: indentation step %d\n", reportedName(path).c_str(), indentation.step);
+    }
+    const bool mendable = mendText(indentation, changed, whyNot, left);
     const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     if (!changed) {
         if (textOut)

@@ -11,7 +11,7 @@
 #include "problems.h"
 
 // Mends the sources that the `count` paths stand for in turn, with tab stops every tabWidth
-// columns; with options.diff, shows the mend instead. The path "-" is standard input, whose
+// columns (0: each file's own indentation step); with options.diff, shows the mend instead. The path "-" is standard input, whose
 // text, mended or not, goes whole to standard output. Returns the exit status: 0 when no
 // problem is left (in standard input's text written out, any may be), 1 when one is, 2 when
 // a file could not be read or written back.

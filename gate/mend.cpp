@@ -13,6 +13,7 @@
 #include "block_reader.h"
 #include "compiler_reading.h"
 #include "construct_spans.h"
+#include "indent_step.h"
 #include "src_context.h"
 
 namespace {
@@ -208,13 +209,14 @@ const char* causeOf(const std::vector<Reading>& readings, unsigned readBy)
 class Mender {
 public:
     Mender(BcSpanLog& log, std::vector<Reading>& readings, char* text, const char* begin,
-           const char* end, const char* readable, int tabWidth)
+           const char* end, const char* readable, Indentation indentation)
         : log_(log),
           readings_(readings),
           text_(text),
           end_(end),
           readable_(readable),
-          tabWidth_(static_cast<size_t>(tabWidth)),
+          tabColumns_(static_cast<size_t>(indentation.tabColumns)),
+          step_(static_cast<size_t>(indentation.step)),
           out_(text),
           pending_(begin)
     {
@@ -394,8 +396,16 @@ private:
             lineFeedNext |= uint64_t{next == '\n'} << 63;
             underscoreNext |= uint64_t{next == '_'} << 63;
         }
-        return (space & spaceNext) | (gap & lineFeedNext) | block.of<byteIs('#')>() |
-               (underscore & underscoreNext);
+        uint64_t stops = (space & spaceNext) | (gap & lineFeedNext) | block.of<byteIs('#')>() |
+                         (underscore & underscoreNext);
+        // With a step of the file's own, every leading run that holds a tab is rewritten too:
+        // a blank at a line's start is a stop.
+        if (step_ != tabColumns_) {
+            const bool afterLineFeed = start == 0 || text_[start - 1] == '\n';
+            const uint64_t lineStart = block.of<byteIs('\n')>() << 1 | uint64_t{afterLineFeed};
+            stops |= (space | block.of<byteIs('\t')>()) & lineStart;
+        }
+        return stops;
     }
 
     // The blanks and carriage returns from p, which is one of them; where they end. Their
@@ -434,7 +444,8 @@ private:
             const char* blanksEnd = p;
             while (blanksEnd < runEnd && isBlank(*blanksEnd))
                 ++blanksEnd;
-            if (holdsTwoSpaces(p, blanksEnd)) {
+            if (holdsTwoSpaces(p, blanksEnd) ||
+                (step_ != tabColumns_ && std::find(p, blanksEnd, '\t') != blanksEnd)) {
                 writeIndentation(p, blanksEnd);
                 p = blanksEnd;
             }
@@ -519,9 +530,9 @@ private:
     {
         size_t width = 0;
         for (const char* p = from; p < to; ++p)
-            width = *p == '\t' ? (width / tabWidth_ + 1) * tabWidth_ : width + 1;
-        planned_.append(width / tabWidth_, '\t');
-        if (width % tabWidth_ != 0)
+            width = *p == '\t' ? (width / tabColumns_ + 1) * tabColumns_ : width + 1;
+        planned_.append(width / step_, '\t');
+        if (width % step_ != 0)
             planned_ += ' ';
     }
 
@@ -553,7 +564,8 @@ private:
     const char* text_;
     const char* end_;
     const char* readable_;  // the end of the buffer, which may be read beyond end_
-    size_t tabWidth_;
+    size_t tabColumns_;  // where a tab in leading blanks reaches: the next multiple of this
+    size_t step_;        // the columns that one tab of a rewritten leading run stands for
     char* out_;            // where the next byte of the mended text goes, never after pending_
     bool changed_ = false;
     const char* pending_;  // the first byte kept as it is that has not gone out yet
@@ -598,7 +610,20 @@ std::string partlyMended(int32_t line, const char* cause)
 
 }  // namespace
 
+Indentation indentationOf(int tabWidth)
+{
+    if (tabWidth != 0)
+        return {tabWidth, tabWidth};
+    const size_t size = srcContext.srcSize > 0 ? static_cast<size_t>(srcContext.srcSize) : 0;
+    return {kTabColumns, indentationStepOf(srcContext.buffer, size, bcConstructSpans())};
+}
+
 bool mendText(int tabWidth, bool& changed, std::string& whyNot, std::string& left)
+{
+    return mendText(indentationOf(tabWidth), changed, whyNot, left);
+}
+
+bool mendText(Indentation indentation, bool& changed, std::string& whyNot, std::string& left)
 {
     char* const text = srcContext.buffer;
     const size_t size = srcContext.srcSize > 0 ? static_cast<size_t>(srcContext.srcSize) : 0;
@@ -631,7 +656,7 @@ bool mendText(int tabWidth, bool& changed, std::string& whyNot, std::string& lef
 
     // In place: no mend makes the text longer, so the mended text never overtakes the text
     // still to be read.
-    Mender mender(log, readings, text, begin, end, text + srcContext.bufferSize, tabWidth);
+    Mender mender(log, readings, text, begin, end, text + srcContext.bufferSize, indentation);
     mender.mendAll(begin);
     if (twoMarks)
         left = partlyMended(1, kLeftForByteOrderMarks);

@@ -1221,6 +1221,8 @@ constexpr std::string_view kMendTokens[] = {
     "\xEF\xBB\xBF", "\x1a", "R", "1", "u8", "L", ";", std::string_view("\0", 1), "*",
     // What the compilers read otherwise than quillet's rules.
     "\\\r", "\\ \n", "?" "?'", "?" "?=", "%:", "(", "\"(", ")\"", "'0", "#embed",
+    // Lines indented by a step of their own.
+    "\n  ", "\n   ", "\n    ", "\n\t ",
 };
 
 std::string decodeForMend(const uint8_t* data, size_t size)
@@ -1233,7 +1235,9 @@ std::string decodeForMend(const uint8_t* data, size_t size)
 
 void runMend(const uint8_t* data, size_t size)
 {
-    const int tabWidth = size == 0 ? 8 : 1 + data[0] % 16;
+    // 0 is the text's own indentation step, as --fix without --tab-width finds it: a second
+    // mend, which finds the step of the mended text, changes nothing either.
+    const int tabWidth = size == 0 ? 0 : data[0] % 17;
     for (const std::string& text :
          {std::string(reinterpret_cast<const char*>(data), size), decodeForMend(data, size)})
         if (!text.empty()) {
