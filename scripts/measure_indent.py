@@ -16,33 +16,22 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from indent_steps import flattened, width  # noqa: E402
+
 EXTENSIONS = {".c", ".h"}
-
-
-def width(line):
-    w = 0
-    for c in line:
-        if c == 9:
-            w = (w // 8 + 1) * 8
-        elif c == 32:
-            w += 1
-        else:
-            break
-    return w
 
 
 def deeper_places(before, after):
     """The places deeper than the line before, and those of them the mend flattened."""
-    places = lost = 0
+    places = 0
     previous = None
-    for old, new in zip(before.split(b"\n"), after.split(b"\n")):
+    for old in before.split(b"\n"):
         if not old.strip():
             continue
-        if previous is not None and width(old) > width(previous[0]):
-            places += 1
-            lost += width(new) <= width(previous[1])
-        previous = (old, new)
-    return places, lost
+        places += previous is not None and width(old) > width(previous)
+        previous = old
+    return places, len(flattened(before, after))
 
 
 def sources(root):
