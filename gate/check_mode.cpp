@@ -218,7 +218,7 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
     for (const auto& [id, value] : line.values) {
         if (id == OptionId::outputFormat && !outputFormatNamed(value, options.style.format)) {
             why = std::string("unknown output format '") + value +
-                  "': gcc, full, json, json-lines, sarif, github or msvc";
+                  "': " + outputFormatNames();
             return false;
         }
         if (id == OptionId::color)

@@ -573,24 +573,28 @@ void printStatistics()
 
 bool outputFormatNamed(std::string_view name, OutputFormat& format)
 {
-    static constexpr std::pair<std::string_view, OutputFormat> kNames[] = {
-        {"gcc", OutputFormat::gcc},   {"full", OutputFormat::full},
-        {"json", OutputFormat::json}, {"json-lines", OutputFormat::jsonLines},
-        {"sarif", OutputFormat::sarif}, {"github", OutputFormat::github},
-        {"msvc", OutputFormat::msvc},
-    };
-    for (const auto& [known, named] : kNames)
-        if (name == known) {
-            format = named;
+    for (const ReportFormatRow& row : kReportFormats)
+        if (name == row.name) {
+            format = row.format;
             return true;
         }
     return false;
 }
 
+std::string outputFormatNames()
+{
+    std::string names;
+    for (size_t i = 0; i < std::size(kReportFormats); ++i) {
+        if (i != 0)
+            names += i + 1 == std::size(kReportFormats) ? " or " : ", ";
+        names += kReportFormats[i].name;
+    }
+    return names;
+}
+
 bool isDocumentFormat(OutputFormat format)
 {
-    return format == OutputFormat::json || format == OutputFormat::jsonLines ||
-           format == OutputFormat::sarif;
+    return kReportFormats[static_cast<size_t>(format)].document;
 }
 
 void startReport(const ReportStyle& style)

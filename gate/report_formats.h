@@ -2,6 +2,8 @@
 // --fix print for the problems of each file, on standard output (or standard error).
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +12,36 @@
 
 enum class OutputFormat { gcc, full, json, jsonLines, sarif, github, msvc };
 
+// A report format: its --output-format name, and whether it is one document that nothing
+// else may break into (json, json-lines, sarif) or lines that others may stand between.
+struct ReportFormatRow {
+    OutputFormat format;
+    const char* name;
+    bool document;
+};
+
+// Every format, in --help's order; the option check, its error and the fuzz target read it.
+inline constexpr ReportFormatRow kReportFormats[] = {
+    {OutputFormat::gcc, "gcc", false},     {OutputFormat::full, "full", false},
+    {OutputFormat::json, "json", true},    {OutputFormat::jsonLines, "json-lines", true},
+    {OutputFormat::sarif, "sarif", true},  {OutputFormat::github, "github", false},
+    {OutputFormat::msvc, "msvc", false},
+};
+
+constexpr bool formatsInEnumOrder()
+{
+    for (size_t i = 0; i < std::size(kReportFormats); ++i)
+        if (static_cast<size_t>(kReportFormats[i].format) != i)
+            return false;
+    return static_cast<size_t>(OutputFormat::msvc) + 1 == std::size(kReportFormats);
+}
+static_assert(formatsInEnumOrder(), "one row per format, in the order of the enum");
+
 // The format of an --output-format name; false for a name of none.
 bool outputFormatNamed(std::string_view name, OutputFormat& format);
+
+// The names of every format as a usage error lists them: "gcc, full, ... or msvc".
+std::string outputFormatNames();
 
 // json, json-lines and sarif: one document that nothing else may break into.
 bool isDocumentFormat(OutputFormat format);

@@ -627,11 +627,8 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
     for (const Problem& problem : problems)
         if (problemRule(problem.message) == kNoRule)
             fail("the check mode reported a problem of no rule", src, problemMessage(problem.message));
-    constexpr OutputFormat kFormats[] = {OutputFormat::gcc,       OutputFormat::full,
-                                         OutputFormat::json,      OutputFormat::jsonLines,
-                                         OutputFormat::sarif,     OutputFormat::github,
-                                         OutputFormat::msvc};
-    for (const OutputFormat format : kFormats) {
+    for (const ReportFormatRow& row : kReportFormats) {
+        const OutputFormat format = row.format;
         const std::string out = renderedReport(format, problems, src);
         const std::vector<ReadBack> found = readBack(format, out);
         if (found.size() != problems.size())
