@@ -5,6 +5,7 @@
 
 #include "construct_spans.h"
 #include "indent_step.h"
+#include "mend.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -87,6 +88,30 @@ TEST(IndentStep, PassesOverLinesInsideCommentsAndLiterals)
     EXPECT_EQ(stepOf(literal + code), 4);
     // Without them, the same lines are code, and their step wins.
     EXPECT_EQ(stepOf(comment.substr(3) + code), 3);
+}
+
+// The text as --fix without --tab-width mends it: with its own step.
+std::string mendedByItsOwnStep(const std::string& text)
+{
+    loadText(text);
+    bool changed = false;
+    std::string whyNot;
+    std::string left;
+    EXPECT_TRUE(mendText(0, changed, whyNot, left)) << whyNot;
+    const std::string mended = bufferText();
+    unloadText();
+    return mended;
+}
+
+// Each level becomes one tab: spaces by the step, and a tab, 8 columns, by as many levels as
+// it holds, a remainder as one space.
+TEST(IndentStep, MendsOneTabALevel)
+{
+    EXPECT_EQ(mendedByItsOwnStep(nested("    ", 3, 4)), nested("\t", 3, 4));
+    EXPECT_EQ(mendedByItsOwnStep(nested("  ", 3, 4) + "\tx;\n   y;\n"),
+              nested("\t", 3, 4) + "\t\t\t\tx;\n\t y;\n");
+    // A text stepping by 8 keeps its tabs.
+    EXPECT_EQ(mendedByItsOwnStep(nested("\t", 3, 4)), nested("\t", 3, 4));
 }
 
 }  // namespace
