@@ -3,12 +3,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr int kMinStep = 2;
 constexpr int kMaxStep = 8;
 constexpr int kMinIncreases = 10;
+// A text keeps its style: its first lines tell the step, and a file of millions of lines costs
+// no more than one of these.
+constexpr size_t kLinesRead = 10000;
 
 // The lines of a text in order, each judged by whether it begins inside a construct that
 // the line before opened and has not closed (a block comment or a literal across lines).
@@ -37,7 +41,8 @@ int indentationStepOf(const char* text, size_t size, const BcSpanLog& log)
     int counted = 0;
     int before = -1;  // the width of the non-blank line before, none yet
     LineStarts lines(log);
-    for (size_t start = 0; start < size;) {
+    size_t read = 0;
+    for (size_t start = 0; start < size && read < kLinesRead; ++read) {
         size_t at = start;
         int width = 0;
         for (; at < size && (text[at] == ' ' || text[at] == '\t'); ++at)
@@ -46,9 +51,9 @@ int indentationStepOf(const char* text, size_t size, const BcSpanLog& log)
         // nest: a mended text, whose runs are tabs and at most such a space, so has a step of 8.
         if (at > start && text[at - 1] == ' ' && (at - 1 == start || text[at - 2] == '\t'))
             --width;
-        size_t end = at;
-        while (end < size && text[end] != '\n')
-            ++end;
+        // The line's end, found by the library's search: most of a text is past its blanks.
+        const void* const feed = std::memchr(text + at, '\n', size - at);
+        const size_t end = feed == nullptr ? size : static_cast<size_t>(static_cast<const char*>(feed) - text);
         const bool blank = at == end || (at + 1 == end && text[at] == '\r');
         if (!blank && !lines.insideConstruct(static_cast<int32_t>(start))) {
             const int increase = width - before;

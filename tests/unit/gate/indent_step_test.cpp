@@ -64,6 +64,7 @@ TEST(IndentStep, IsTheMostFrequentIncrease)
         {"a tie goes to the smaller", nested("    ", 1, 6) + nested("  ", 1, 6), 2},
         {"tabs and a space that aligns, as a mend leaves them, step by 8",
          nested("\t", 3, 4) + nested("\t ", 3, 4) + nested(" ", 2, 10), 8},
+        {"the first 10 000 lines tell the step", nested("    ", 1, 5000) + nested("  ", 1, 8000), 4},
         {"increases of one column or of more than eight are no step",
          nested(" ", 3, 6) + nested("          ", 1, 10) + nested("    ", 3, 4), 4},
     };
