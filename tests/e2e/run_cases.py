@@ -74,8 +74,10 @@ A case file (TOML) holds one or more [[case]] tables:
                                      # and modes whole)
 
 Every text is a string whose characters stand for the bytes 0 to 255 (Latin-1),
-or a list of pieces: strings, { repeat = TEXT, times = N } and
-{ each = TEXT, from = A, to = B } (TEXT with "{n}" replaced by A..B).
+or a list of pieces: strings, { repeat = TEXT, times = N },
+{ each = TEXT, from = A, to = B } (TEXT with "{n}" replaced by A..B) and
+{ document = NAME } (the bytes of tests/e2e/documents/NAME, a large text that several cases
+expect, written once).
 An argument may be a string or such a piece table; it expands to one word per copy.
 
 After the run, every file in the directory must be an input left as it was (its
@@ -97,6 +99,7 @@ import argparse
 import concurrent.futures
 import fnmatch
 import os
+import pathlib
 import pwd
 import resource
 import select
@@ -111,6 +114,8 @@ import tomllib
 
 
 SKIPPED = 77  # the exit status of a run that skipped cases; ctest's SKIP_RETURN_CODE
+# Large documents that several cases expect, each written once (the help of quillet, say).
+DOCUMENTS = pathlib.Path(__file__).resolve().parent / "documents"
 
 
 class Skip(Exception):
@@ -124,6 +129,8 @@ def expand_piece(piece):
         return [piece["repeat"]] * piece["times"]
     if "each" in piece:
         return [piece["each"].replace("{n}", str(n)) for n in range(piece["from"], piece["to"] + 1)]
+    if "document" in piece:
+        return [(DOCUMENTS / piece["document"]).read_bytes().decode("latin-1")]
     raise ValueError(f"unknown piece {piece!r}")
 
 
