@@ -351,3 +351,8 @@ size_t unreadableFileRule()
             return i;
     return kNoRule;
 }
+
+const Rule& ruleRow(RuleId rule)
+{
+    return kRules[indexOf(rule)];
+}

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "rule_id.h"
+
 struct Rule {
     const char* name;         // kebab case
     const char* code;         // a letter and digits
@@ -37,3 +39,6 @@ size_t ruleNamed(const char* word);
 
 // The index in kRules of the code of a file that could not be read.
 size_t unreadableFileRule();
+
+// The row of a rule.
+const Rule& ruleRow(RuleId rule);

@@ -47,6 +47,20 @@ const std::map<std::string, std::vector<std::string>> kTextsOfRules = {
     {"Q302", {"x; // a\\\ny;\n"}},
 };
 
+// Each id names its row: the table and the enum go in one order.
+TEST(RuleIds, NameTheirRows)
+{
+    ASSERT_EQ(kRules.size(), kRuleCount);
+    const std::pair<RuleId, const char*> kIds[] = {
+        {RuleId::invalidCharacter, "Q101"}, {RuleId::doubleSpace, "Q104"},
+        {RuleId::unclosedSingleQuoted, "Q219"}, {RuleId::commentSplicesLine, "Q302"},
+        {RuleId::emptyFile, "Q401"}, {RuleId::fileTooLarge, "Q403"},
+        {RuleId::runOverwritesSource, "Q501"}, {RuleId::unreadableFile, "Q001"},
+    };
+    for (const auto& [id, code] : kIds)
+        EXPECT_STREQ(ruleRow(id).code, code);
+}
+
 // The rules of the problems the reporting passes find in the text.
 std::vector<size_t> rulesFound(const std::string& text)
 {
