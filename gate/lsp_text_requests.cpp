@@ -226,16 +226,16 @@ void LanguageServer::noteFormattingOptions()
 
 JsonValue LanguageServer::formatting(const JsonValue& params)
 {
-    noteFormattingOptions();
     Document& document = openDocument(params);
+    noteFormattingOptions();
     return textEditsJson(mendsOf(document).edits, document.lines(), traits_.encoding);
 }
 
 JsonValue LanguageServer::rangeFormatting(const JsonValue& params)
 {
     const TextRange range = rangeOf(memberOf(params, "range"));
-    noteFormattingOptions();
     Document& document = openDocument(params);
+    noteFormattingOptions();
     // A range that ends at the start of a line takes none of it.
     const int64_t last = range.end.character == 0 && range.end.line > range.start.line
                              ? range.end.line - 1

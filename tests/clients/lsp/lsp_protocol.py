@@ -8,8 +8,9 @@ framing byte for byte, every error of the lifecycle and of reading, cancellation
 changes, incremental edits that land inside a character, resolve after the text moved, pulled
 diagnostics, settings, the baseline, the commands, and the exit statuses.
 
-    lsp_protocol.py [--wine] QUILLET_LSP QUILLET [CASE]
-CASE runs only the cases whose names hold it. With --wine both are Windows programs run under Wine, and paths are given as Z:\\ paths.
+    lsp_protocol.py [--wine=WINE] QUILLET_LSP QUILLET [CASE]
+CASE runs only the cases whose names hold it. With --wine both are Windows programs run by
+the loader WINE, and paths are given as Z:\\ paths.
 """
 import bisect
 import json
@@ -24,8 +25,8 @@ import urllib.parse
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from lsp_client import Server, frame  # noqa: E402
 
-WINE = "--wine" in sys.argv
-ARGS = [a for a in sys.argv[1:] if a != "--wine"]
+WINE = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--wine=")), None)
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--wine=")]
 LSP, QUILLET = ARGS[0], ARGS[1]
 FAILURES = []
 
@@ -85,7 +86,7 @@ def expect(got, want, what):
 
 
 def command(program):
-    return (["wine", program] if WINE else [program])
+    return [WINE, program] if WINE else [program]
 
 
 def host_path(path):
