@@ -679,10 +679,42 @@ def case_commands(directory):
     server.finish()
 
 
+def case_convert(directory):
+    """quillet.convert does what quillet PATH does, and shows what it prints."""
+    server = Server(command(LSP))
+    server.initialize()
+    rows = [("ok.c", "int a; // x\n", True), ("rule.c", "int  a;\n", False), ("empty.c", "", False),
+            ("nodot", "int a;\n", False), ("comment.c", "x; // ends with */\n", False)]
+    for name, text, converted in rows:
+        path = pathlib.Path(directory) / name
+        data = text.encode("utf-8")
+        path.write_bytes(data)
+        run = run_quillet(host_path(path))
+        printed = (run.stdout + run.stderr).decode("utf-8").replace("\r\n", "\n")
+        written = path.read_bytes()
+        path.write_bytes(data)
+        uri = uri_of(path)
+        session_messages(server, open_message(server, uri, text))
+        response, before = server.request("workspace/executeCommand", {
+            "command": "quillet.convert", "arguments": [uri]})
+        expect((response.get("result") or {}).get("converted"), converted, "whether %s is converted" % name)
+        expect([m["params"] for m in before if m.get("method") == "window/showMessage"],
+               [{"type": 3 if converted else 1, "message": printed}], "what quillet %s prints, shown" % name)
+        expect(path.read_bytes(), written, "the file quillet %s leaves" % name)
+        expect(sorted(os.listdir(directory)), sorted(r[0] for r in rows[:rows.index((name, text, converted)) + 1]),
+               "no file beside it after converting %s" % name)
+    path = pathlib.Path(directory) / "rule.c"
+    path.write_bytes(b"int a;\n")
+    response, _ = server.request("workspace/executeCommand", {
+        "command": "quillet.convert", "arguments": [uri_of(path)]})
+    expect(response.get("error", {}).get("code"), -32803, "a document whose file holds another text")
+    server.finish()
+
+
 CASES = [case_handshake, case_framing_bytes, case_each_rule, case_schemes, case_incremental_edits,
          case_burst, case_cancellation, case_errors, case_too_large, case_exit_statuses,
          case_code_actions, case_resolve, case_formatting, case_pull, case_close, case_settings,
-         case_commands]
+         case_commands, case_convert]
 
 
 def main():
