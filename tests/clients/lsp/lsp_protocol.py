@@ -475,6 +475,14 @@ def case_exit_statuses(directory):
     server = Server(command(LSP))
     got, rest = server.finish([server.notify("exit")])
     expect((got, rest), (1, []), "exit before initialize")
+    server = Server(command(LSP) + ["--stdio"])
+    server.initialize()
+    expect(server.finish()[0], 0, "a server started with --stdio")
+    words = [(["--version"], 0, "out"), (["--help"], 0, "out"), (["--stdio", "--verbose"], 2, "err")]
+    for args, status, stream in words:
+        run = subprocess.run(command(LSP) + args, capture_output=True, timeout=60)
+        expect((run.returncode, bool(run.stdout), bool(run.stderr)),
+               (status, stream == "out", stream == "err"), "quillet-lsp %s" % " ".join(args))
 
 
 def actions_for(server, uri, line_from, line_to, only=None):
