@@ -221,6 +221,7 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/quillet
 -rwxr-xr-x root/root ./usr/bin/quillet-lcmap
+-rwxr-xr-x root/root ./usr/bin/quillet-lsp
 -rwxr-xr-x root/root ./usr/bin/yesbox
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/man/
@@ -258,7 +259,7 @@ devel" "$(dpkg-deb -f "$deb" Package Version Architecture Section | sed 's/^[^:]
     fi
 }
 
-installedFiles=(/usr/bin/quillet /usr/bin/quillet-lcmap /usr/bin/yesbox
+installedFiles=(/usr/bin/quillet /usr/bin/quillet-lcmap /usr/bin/quillet-lsp /usr/bin/yesbox
                 /usr/share/man/man1/quillet.1.gz /usr/share/man/man1/quillet-lcmap.1.gz
                 /usr/share/man/man1/yesbox.1.gz)
 
@@ -401,6 +402,7 @@ checkZip() {
 $top/README.html
 $top/bin/
 $top/bin/quillet-lcmap.exe
+$top/bin/quillet-lsp.exe
 $top/bin/quillet.exe
 $top/bin/yesbox.exe
 $top/docs/
@@ -414,7 +416,7 @@ $top/docs/yesbox.png" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile
     rm -rf "$scratch"
     python3 -m zipfile -e "$zip" "$scratch"
     # The console tools and the windowed program, each needing no DLL beyond the system's.
-    for file in quillet quillet-lcmap yesbox; do
+    for file in quillet quillet-lcmap quillet-lsp yesbox; do
         local subsystem=console allowed='kernel32.dll msvcrt.dll'
         [ "$file" = yesbox ] && subsystem=GUI allowed='kernel32.dll msvcrt.dll user32.dll'
         case $(file -b "$scratch/$top/bin/$file.exe") in
