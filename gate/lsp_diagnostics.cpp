@@ -65,14 +65,16 @@ JsonArray textEditsJson(const std::vector<TextEdit>& edits, const LineTable& lin
     return out;
 }
 
-std::vector<TextEdit> editsOnLines(const std::vector<TextEdit>& edits, const LineTable& lines,
-                                   int64_t first, int64_t last)
+EditsByLine::EditsByLine(const std::vector<TextEdit>& edits, const LineTable& lines) : edits_(edits)
 {
-    std::vector<TextEdit> out;
-    for (const TextEdit& edit : edits) {
-        const int64_t line = lines.lineOf(edit.offset);
-        if (line >= first && line <= last)
-            out.push_back(edit);
-    }
-    return out;
+    lines_.reserve(edits.size());
+    for (const TextEdit& edit : edits)
+        lines_.push_back(lines.lineOf(edit.offset));
+}
+
+std::vector<TextEdit> EditsByLine::onLines(int64_t first, int64_t last) const
+{
+    const auto from = std::lower_bound(lines_.begin(), lines_.end(), first);
+    const auto to = std::upper_bound(from, lines_.end(), last);
+    return {edits_.begin() + (from - lines_.begin()), edits_.begin() + (to - lines_.begin())};
 }

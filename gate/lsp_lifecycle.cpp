@@ -186,15 +186,13 @@ bool LanguageServer::refreshBaseline()
         return false;
     FileStamp stamp{};
     if (!stampFile(baseline_.file.c_str(), stamp)) {
-        if (baseline_.present) {
-            baseline_.present = false;
-            baseline_.table = TextBaseline{};
-            ++epoch_;
-            showOnce(kMessageWarning, "quillet: the baseline " + baseline_.file + " can't be read");
-            return true;
-        }
         showOnce(kMessageWarning, "quillet: the baseline " + baseline_.file + " can't be read");
-        return false;
+        if (!baseline_.present)
+            return false;
+        baseline_.present = false;
+        baseline_.table = TextBaseline{};
+        ++epoch_;
+        return true;
     }
     if (baseline_.present && stamp.modifiedSeconds == baseline_.stamp.modifiedSeconds &&
         stamp.modifiedNanoseconds == baseline_.stamp.modifiedNanoseconds &&

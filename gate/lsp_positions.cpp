@@ -71,14 +71,17 @@ TextPosition LineTable::positionOf(int64_t offset, PositionEncoding encoding) co
     const int64_t start = starts_[static_cast<size_t>(line)];
     if (ascii_[static_cast<size_t>(line)])
         return {line, offset - start};
-    int64_t units = 0;
-    for (int64_t at = start; at < offset;) {
+    const bool goOn = last_.line == line && last_.encoding == encoding && last_.offset <= offset;
+    int64_t units = goOn ? last_.units : 0;
+    int64_t at = goOn ? last_.offset : start;
+    while (at < offset) {
         const int64_t length = characterLength(at);
         if (at + length > offset)
             break;
         units += unitsOf(length, encoding);
         at += length;
     }
+    last_ = {line, at, units, encoding};
     return {line, units};
 }
 

@@ -43,4 +43,14 @@ private:
     std::string_view text_;
     std::vector<int64_t> starts_;   // of each line
     std::vector<bool> ascii_;       // whether the line holds ASCII only
+    // The last position found on a line of other characters: problems and edits are asked
+    // for in the order of the text, and each goes on from there instead of from the line's
+    // start, so that a long line is counted once.
+    struct Counted {
+        int64_t line = -1;
+        int64_t offset = 0;
+        int64_t units = 0;
+        PositionEncoding encoding = PositionEncoding::utf16;
+    };
+    mutable Counted last_;
 };

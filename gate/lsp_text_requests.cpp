@@ -151,7 +151,7 @@ std::vector<TextEdit> LanguageServer::actionEdits(Document& document, int64_t li
     TextMends mends = mendsOf(document);
     if (line == kWholeText)
         return std::move(mends.edits);
-    return editsOnLines(mends.edits, document.lines(), line, line);
+    return EditsByLine(mends.edits, document.lines()).onLines(line, line);
 }
 
 JsonValue LanguageServer::codeActions(const JsonValue& params)
@@ -182,13 +182,14 @@ JsonValue LanguageServer::codeActions(const JsonValue& params)
         actions.push_back(std::move(made));
     };
     const LineTable& lines = document.lines();
+    const EditsByLine byLine(mends.edits, lines);
     if (kindAsked(only, kQuickFix)) {
         for (const FoundProblem& problem : problemsOf(document)) {
             const int64_t line = lines.lineOf(std::clamp<int64_t>(problem.offset, 0, static_cast<int64_t>(document.text.size())));
             if (problem.rule == RuleId::none || !ruleRow(problem.rule).mended ||
                 line < range.start.line || line > range.end.line)
                 continue;
-            const std::vector<TextEdit> edits = editsOnLines(mends.edits, lines, line, line);
+            const std::vector<TextEdit> edits = byLine.onLines(line, line);
             if (edits.empty())
                 continue;
             action("Mend: " + problem.message, kQuickFix, line, edits,
@@ -240,7 +241,8 @@ JsonValue LanguageServer::rangeFormatting(const JsonValue& params)
     const int64_t last = range.end.character == 0 && range.end.line > range.start.line
                              ? range.end.line - 1
                              : range.end.line;
+    const TextMends mends = mendsOf(document);
     const std::vector<TextEdit> edits =
-        editsOnLines(mendsOf(document).edits, document.lines(), range.start.line, last);
+        EditsByLine(mends.edits, document.lines()).onLines(range.start.line, last);
     return textEditsJson(edits, document.lines(), traits_.encoding);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lsp_positions.h"
 
@@ -91,6 +92,25 @@ TEST(LspPositions, EveryCharacterStartReadsBack)
             }
             offset += offset == static_cast<int64_t>(text.size()) ? 1 : lines.characterLength(offset);
         }
+}
+
+TEST(LspPositions, AskedInAnyOrderOnOneTable)
+{
+    // One long line of other characters, asked forward, backward and across the encodings.
+    std::string text = "x";
+    for (int i = 0; i < 40; ++i)
+        text += i % 3 == 0 ? "\xC3\xA9" : i % 3 == 1 ? "\xF0\x9F\x98\x80" : "a";
+    text += "\nz\xC3\xA9";
+    const LineTable shared(text);
+    std::vector<int64_t> offsets;
+    for (int64_t offset = 0; offset <= static_cast<int64_t>(text.size()); ++offset)
+        offsets.push_back(offset);
+    std::vector<int64_t> backward(offsets.rbegin(), offsets.rend());
+    for (const std::vector<int64_t>* order : {&offsets, &backward})
+        for (const int64_t offset : *order)
+            for (const PositionEncoding encoding : {PositionEncoding::utf8, PositionEncoding::utf16})
+                EXPECT_EQ(shared.positionOf(offset, encoding), LineTable(text).positionOf(offset, encoding))
+                    << offset;
 }
 
 }  // namespace
