@@ -6,7 +6,8 @@
 
 using FileStateReset = void (*)();
 
-// Registers `reset` to be run by every resetSrcContext. One entry stands at namespace scope
+// Registers `reset` to be run by every resetSrcContext, in an order no reset may count on:
+// each resets its own room's object alone. One entry stands at namespace scope
 // in the file that defines the state it resets, so that the reset is registered wherever
 // that state is linked in:
 //     const FileStateEntry entry{[] { ... }};
