@@ -14,11 +14,13 @@
 
 namespace {
 
-// The record collects while a text is in it, and is empty again after, as it was.
+// The record, emptied, collects while the text is in it, and is empty again after.
 class TextInRecord {
 public:
     TextInRecord() : wasCollecting_(collectingProblems())
     {
+        takeProblems();
+        resetSrcContext();
         if (!wasCollecting_)
             startCollecting();
         errno = 0;

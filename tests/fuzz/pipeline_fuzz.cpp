@@ -907,6 +907,7 @@ void expectTextCheckAgrees(const std::string& src)
         fail("the check mode gave up a text it loaded", src, "");
     }
     stopCollecting();
+    resetSrcContext();
     const std::vector<FoundProblem> found = checkText(src, "fuzz.cpp", {});
     if (found.size() != judged.size())
         fail("the check of a text in memory finds other problems than the check mode", src, "");
