@@ -16,9 +16,11 @@ constexpr int kSeverityError = 1;
 ByteRange rangeOfProblem(const FoundProblem& problem, const LineTable& lines, size_t textSize)
 {
     const int64_t size = static_cast<int64_t>(textSize);
-    const int64_t start = std::clamp<int64_t>(problem.offset, 0, size);
-    if (start == size)
-        return {start, start};
+    const int64_t at = std::clamp<int64_t>(problem.offset, 0, size);
+    if (at == size)
+        return {at, at};
+    // A place inside a character stands for the whole of it.
+    const int64_t start = lines.characterStart(at);
     return {start, std::min(size, start + lines.characterLength(start))};
 }
 

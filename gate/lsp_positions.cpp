@@ -64,6 +64,16 @@ int64_t LineTable::characterLength(int64_t offset) const
     return length > 0 ? length : 1;
 }
 
+int64_t LineTable::characterStart(int64_t offset) const
+{
+    for (int64_t lead = offset; lead >= 0 && lead > offset - 4; --lead) {
+        const auto byte = static_cast<unsigned char>(text_[static_cast<size_t>(lead)]);
+        if ((byte & 0xC0) != 0x80)
+            return lead + characterLength(lead) > offset ? lead : offset;
+    }
+    return offset;
+}
+
 TextPosition LineTable::positionOf(int64_t offset, PositionEncoding encoding) const
 {
     offset = std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text_.size()));

@@ -38,6 +38,9 @@ public:
 
     // The length of the character at `offset`: of its UTF-8 sequence, 1 for a byte of none.
     int64_t characterLength(int64_t offset) const;
+    // Where the character that holds the byte at `offset` begins: the offset itself but for a
+    // byte inside a valid sequence.
+    int64_t characterStart(int64_t offset) const;
 
 private:
     std::string_view text_;
