@@ -80,6 +80,8 @@ JsonValue LanguageServer::initialize(const JsonValue& params)
         folder = optionalMember(params, "rootUri");
     if (folder != nullptr)
         workspaceFolder_ = pathOfUri(stringOf(*folder, "uri"), platform_.windowsPaths).value_or("");
+    else if (const JsonValue* const root = optionalMember(params, "rootPath"))
+        workspaceFolder_ = stringOf(*root, "rootPath");
     std::vector<std::string> complaints;
     if (const JsonValue* const options = optionalMember(params, "initializationOptions"))
         initialSettings_ = readSettings(*options, ServerSettings{}, complaints);
