@@ -31,9 +31,9 @@ JsonValue diagnosticJson(const FoundProblem& problem, const LineTable& lines, si
     std::string message = problem.message;
     if (problem.cause != nullptr)
         message += std::string("\n") + problem.cause;
-    JsonObject diagnostic{
-        {"range", rangeJson(lines.positionOf(range.start, encoding), lines.positionOf(range.end, encoding))},
-        {"severity", kSeverityError}};
+    JsonObject diagnostic = jsonObject(
+        Member{"range", rangeJson(lines.positionOf(range.start, encoding), lines.positionOf(range.end, encoding))},
+        Member{"severity", kSeverityError});
     if (problem.rule != RuleId::none) {
         const Rule& rule = ruleRow(problem.rule);
         diagnostic.push_back({"code", rule.code});
@@ -60,10 +60,10 @@ JsonArray textEditsJson(const std::vector<TextEdit>& edits, const LineTable& lin
     JsonArray out;
     out.reserve(edits.size());
     for (const TextEdit& edit : edits)
-        out.push_back(JsonObject{
-            {"range", rangeJson(lines.positionOf(edit.offset, encoding),
-                                lines.positionOf(int64_t{edit.offset} + edit.length, encoding))},
-            {"newText", edit.replacement}});
+        out.push_back(jsonObject(
+            Member{"range", rangeJson(lines.positionOf(edit.offset, encoding),
+                                      lines.positionOf(int64_t{edit.offset} + edit.length, encoding))},
+            Member{"newText", edit.replacement}));
     return out;
 }
 
