@@ -107,7 +107,7 @@ void LanguageServer::look(const JsonValue& message)
         return;
     const JsonValue* const params = message.find("params");
     const JsonValue* const id = params == nullptr ? nullptr : params->find("id");
-    if (id != nullptr && validId(*id) && stage_ == Stage::running)
+    if (id != nullptr && validId(*id))
         cancelled_.insert(toJson(*id));
 }
 
