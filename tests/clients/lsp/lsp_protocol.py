@@ -645,6 +645,14 @@ def case_settings(directory):
     source.write_bytes(data)
     baseline = folder / "q.baseline"
     run_quillet("--check", "--write-baseline", host_path(baseline), host_path(source))
+    # The settings of initializationOptions alone, for a client that offers no configuration.
+    server = Server(command(LSP))
+    server.initialize({}, initializationOptions={"quillet": {"baseline": "q.baseline"}},
+                      rootUri=uri_of(folder))
+    last, _ = published(session_messages(server, open_message(server, uri_of(source), data.decode())))
+    expect(last.get(uri_of(source), {}).get("diagnostics"), [],
+           "the baseline named in initializationOptions")
+    server.finish()
     # The first workspace folder, as each generation of clients names it.
     for workspace in ({"workspaceFolders": [{"uri": uri_of(folder), "name": "w"}]},
                       {"rootUri": uri_of(folder)}, {"rootPath": host_path(folder)}):
