@@ -674,8 +674,8 @@ void reportNotes(const char* path, const std::vector<Problem>& problems, std::st
                  bool afterFix)
 {
     const size_t invalid = indexOf(RuleId::invalidCharacter);
-    const bool explained = std::any_of(problems.begin(), problems.end(), [invalid](const Problem& p) {
-        return problemRuleIndex(p.message) == invalid;
+    const bool explained = std::any_of(problems.begin(), problems.end(), [](const Problem& p) {
+        return problemRule(p.message) == RuleId::invalidCharacter;
     });
     if (!explained)
         return;
