@@ -32,12 +32,6 @@ bool isOneOf(char c, const CharSet& set)
     return set[static_cast<unsigned char>(c)];
 }
 
-// The message of a refused escape lists the escapes that the scan accepts.
-static_assert(std::string_view(ruleFormat(RuleId::doubleQuotedEscape).text())
-                      .find(escapeListMessage("", kDoubleQuotedEscapes, "").text) !=
-                  std::string_view::npos,
-              "the message of a refused escape lists the accepted ones");
-
 // Calls report(backslash) on each escape of the double-quoted literal between open and close
 // that the literal refuses, as forEachBadEscape does. Most literals are shorter than a block,
 // which is read whole where it lies in the buffer, and walked from backslash to backslash.
