@@ -164,7 +164,6 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
     const int files = static_cast<int>(named.size());
     noteRunSources(named.data(), files);
     startReport(options.style);
-    const ProblemRecord record;
     int number = 0;
     for (const FoundSource& source : sources) {
         if (!source.note.empty()) {
@@ -195,14 +194,15 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
             continue;
         }
         srcContext.fileNumber = number;
-        // Each file's failure is its own: no error number of an earlier one reaches it.
+        // Each file's problems and failure are its own: its own record, and no error number of
+        // an earlier file reaches it.
+        const ProblemRecord record;
         errno = 0;
         try {
             judge(source.path.c_str());
         } catch (const FileEnded& ended) {
             endedFile(source.path.c_str(), ended, unreadable, refused);
         }
-        takeProblems();
         resetSrcContext();
     }
     finishReport();
