@@ -30,6 +30,7 @@
 #include "pipeline.h"
 #include "problems.h"
 #include "report_formats.h"
+#include "report_writers.h"
 #include "rules.h"
 #include "src_context.h"
 #include "text_layout.h"
@@ -487,14 +488,14 @@ struct ReadBack {
     std::string code;
 };
 
-std::string renderedReport(OutputFormat format, const std::vector<Problem>& problems,
+std::string renderedReport(const ReportWriter& format, const std::vector<Problem>& problems,
                            const std::string& src)
 {
     char* data = nullptr;
     size_t size = 0;
     std::FILE* const kept = stdout;
     stdout = open_memstream(&data, &size);
-    startReport({format, false, false, false});
+    startReport({&format, false, false, false});
     reportProblems("t.cpp", problems, src, nullptr);
     finishReport();
     std::fclose(stdout);
@@ -529,44 +530,72 @@ std::string wordAfter(const std::string& text, std::string_view key, size_t& at,
     return word;
 }
 
-// A line format's records are found at line starts: a source line that full shows never
-// begins one.
-std::vector<ReadBack> readBack(OutputFormat format, const std::string& written)
+// How to read one record of a format back from what it wrote, from `at` on. A line format's
+// records are found at line starts: a source line that full shows never begins one.
+struct FormatReader {
+    const char* name;
+    void (*read)(const std::string& out, size_t& at, ReadBack& record);
+    bool utf16Columns;  // columns in UTF-16 code units, not bytes
+};
+
+void readGccRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\nt.cpp:", at);
+    record.column = numberAfter(out, ":", at);
+}
+
+void readJsonRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\"line\": ", at);
+    record.column = numberAfter(out, "\"column\": ", at);
+    record.code = wordAfter(out, "\"code\": \"", at, '"');
+}
+
+void readSarifRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    if (at == 0)
+        at = out.find("\"results\"");
+    record.code = wordAfter(out, "\"ruleId\": \"", at, '"');
+    record.line = numberAfter(out, "\"startLine\": ", at);
+    record.column = numberAfter(out, "\"startColumn\": ", at);
+}
+
+void readGithubRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\n::error file=t.cpp,line=", at);
+    record.column = numberAfter(out, ",col=", at);
+}
+
+void readMsvcRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\nt.cpp(", at);
+    record.column = numberAfter(out, ",", at);
+    record.code = wordAfter(out, "): error ", at, ':');
+}
+
+constexpr FormatReader kFormatReaders[] = {
+    {"gcc", readGccRecord, false},         {"full", readGccRecord, false},
+    {"json", readJsonRecord, false},       {"json-lines", readJsonRecord, false},
+    {"sarif", readSarifRecord, true},      {"github", readGithubRecord, false},
+    {"msvc", readMsvcRecord, false},
+};
+
+const FormatReader& readerOf(const ReportWriter& format, const std::string& src)
+{
+    for (const FormatReader& reader : kFormatReaders)
+        if (std::string_view(reader.name) == format.name)
+            return reader;
+    fail("a report format that the fuzz target cannot read back", src, format.name);
+}
+
+std::vector<ReadBack> readBack(const FormatReader& reader, const std::string& written)
 {
     const std::string out = "\n" + written;
     std::vector<ReadBack> found;
     size_t at = 0;
     for (;;) {
         ReadBack record{-1, -1, {}};
-        switch (format) {
-        case OutputFormat::gcc:
-        case OutputFormat::full:
-            record.line = numberAfter(out, "\nt.cpp:", at);
-            record.column = numberAfter(out, ":", at);
-            break;
-        case OutputFormat::json:
-        case OutputFormat::jsonLines:
-            record.line = numberAfter(out, "\"line\": ", at);
-            record.column = numberAfter(out, "\"column\": ", at);
-            record.code = wordAfter(out, "\"code\": \"", at, '"');
-            break;
-        case OutputFormat::sarif:
-            if (at == 0)
-                at = out.find("\"results\"");
-            record.code = wordAfter(out, "\"ruleId\": \"", at, '"');
-            record.line = numberAfter(out, "\"startLine\": ", at);
-            record.column = numberAfter(out, "\"startColumn\": ", at);
-            break;
-        case OutputFormat::github:
-            record.line = numberAfter(out, "\n::error file=t.cpp,line=", at);
-            record.column = numberAfter(out, ",col=", at);
-            break;
-        case OutputFormat::msvc:
-            record.line = numberAfter(out, "\nt.cpp(", at);
-            record.column = numberAfter(out, ",", at);
-            record.code = wordAfter(out, "): error ", at, ':');
-            break;
-        }
+        reader.read(out, at, record);
         if (record.line < 0 || record.column < 0)
             return found;
         found.push_back(record);
@@ -627,10 +656,10 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
     for (const Problem& problem : problems)
         if (problemRule(problem.message) == kNoRule)
             fail("the check mode reported a problem of no rule", src, problemMessage(problem.message));
-    for (const ReportFormatRow& row : kReportFormats) {
-        const OutputFormat format = row.format;
+    for (const ReportWriter& format : kReportWriters) {
         const std::string out = renderedReport(format, problems, src);
-        const std::vector<ReadBack> found = readBack(format, out);
+        const FormatReader& reader = readerOf(format, src);
+        const std::vector<ReadBack> found = readBack(reader, out);
         if (found.size() != problems.size())
             fail("a report format gives another number of problems", src, out);
         for (size_t i = 0; i < found.size(); ++i) {
@@ -638,7 +667,7 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
             if (rule == kNoRule)
                 fail("a problem of no rule", src, out);
             const std::string& code = kRules[rule].code;
-            const int32_t column = format == OutputFormat::sarif
+            const int32_t column = reader.utf16Columns
                                        ? utf16ColumnOf(src, problems[i])
                                        : problems[i].column;
             if (found[i].line != problems[i].line || found[i].column != column ||

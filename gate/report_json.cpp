@@ -1,0 +1,81 @@
+// The json and json-lines report formats: an object per problem, in one array or one a line.
+#include <algorithm>
+
+#include "report_pieces.h"
+#include "report_writers.h"
+
+namespace {
+
+void appendJsonObject(std::string& out, const char* path, const Problem& problem, const char* cause)
+{
+    const Rule* const rule = ruleOf(problem);
+    out += "{\"path\": ";
+    appendJsonString(out, path);
+    out += ", \"line\": ";
+    appendNumber(out, problem.line);
+    out += ", \"column\": ";
+    appendNumber(out, problem.column);
+    out += ", \"rule\": ";
+    appendJsonString(out, rule != nullptr ? rule->name : "");
+    out += ", \"code\": ";
+    appendJsonString(out, rule != nullptr ? rule->code : "");
+    out += ", \"message\": ";
+    appendJsonString(out, problemMessage(problem.message));
+    if (cause != nullptr) {
+        out += ", \"cause\": ";
+        appendJsonString(out, cause);
+    }
+    out += '}';
+}
+
+// The notes of the file in hand as a member of the first json object of their rule.
+void attachNotes(Report& report, size_t rule)
+{
+    std::string& out = report.out;
+    const auto ofRule = [rule](const auto& note) { return note.first == rule; };
+    if (std::none_of(report.notes.begin(), report.notes.end(), ofRule))
+        return;
+    out.pop_back();
+    out += ", \"notes\": [";
+    bool first = true;
+    for (const auto& [noteRule, text] : report.notes) {
+        if (noteRule != rule)
+            continue;
+        out += first ? "" : ", ";
+        first = false;
+        appendJsonString(out, text);
+    }
+    out += "]}";
+    std::erase_if(report.notes, ofRule);
+}
+
+}  // namespace
+
+void startJson(Report& report)
+{
+    report.out += '[';
+}
+
+void jsonProblem(Report& report, const ProblemInFile& at)
+{
+    report.out += report.anyResult ? ",\n" : "\n";
+    appendJsonObject(report.out, at.path, at.problem, at.cause);
+    attachNotes(report, at.rule);
+}
+
+void jsonLinesProblem(Report& report, const ProblemInFile& at)
+{
+    appendJsonObject(report.out, at.path, at.problem, at.cause);
+    attachNotes(report, at.rule);
+    report.out += '\n';
+}
+
+void keepJsonNote(Report& report, const char* /*path*/, const char* text, size_t rule)
+{
+    report.notes.emplace_back(rule, text);
+}
+
+void finishJson(Report& report)
+{
+    report.out += report.anyResult ? "\n]\n" : "]\n";
+}
