@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "file_calls.h"
 #include "large_block.h"
@@ -191,21 +192,22 @@ void loadSrcFile(const char* path, const char* openMode, FileStamp& stamp)
     }
 }
 
-// The stream's text; `asBytes` keeps it as it is, without the text mode's view of it.
-void loadSrcStream(FILE* stream, const char* name, const char* diffName, bool asBytes)
+// The source's name, with `destName` the destination set from it.
+void nameSource(const char* name, const char* destName)
 {
     srcContext.srcPath = name;
-    if (diffName != nullptr) {
-        if (std::strlen(diffName) >= kMaxPathChars)
+    if (destName != nullptr) {
+        if (std::strlen(destName) >= kMaxPathChars)
             abortApp("readSrcFile(): length of the source file's path is too long (%d characters).",
-                     static_cast<int>(std::strlen(diffName)));
-        setDestPath(diffName);
+                     static_cast<int>(std::strlen(destName)));
+        setDestPath(destName);
     }
-    const std::string bytes = readBytes(stream, static_cast<size_t>(kMaxSrcSize));
-    if (std::ferror(stream))
-        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
-    if (bytes.size() > static_cast<size_t>(kMaxSrcSize))
-        refuseTooLarge("more than " + std::to_string(kMaxSrcSize));
+}
+
+// The text of `bytes`, at most the largest source; `asBytes` keeps it as it is, without the
+// text mode's view of it.
+void layOutBytes(std::string_view bytes, bool asBytes)
+{
     const auto size = static_cast<int32_t>(bytes.size());
     allocSourceBuffer(size);
     // What a text-mode read of the same bytes from a file would give.
@@ -215,6 +217,18 @@ void loadSrcStream(FILE* stream, const char* name, const char* diffName, bool as
         abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
     }
     std::memcpy(srcContext.buffer, bytes.data(), bytes.size());
+}
+
+// The stream's text; `asBytes` keeps it as it is, without the text mode's view of it.
+void loadSrcStream(FILE* stream, const char* name, const char* diffName, bool asBytes)
+{
+    nameSource(name, diffName);
+    const std::string bytes = readBytes(stream, static_cast<size_t>(kMaxSrcSize));
+    if (std::ferror(stream))
+        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+    if (bytes.size() > static_cast<size_t>(kMaxSrcSize))
+        refuseTooLarge("more than " + std::to_string(kMaxSrcSize));
+    layOutBytes(bytes, asBytes);
 }
 
 }  // namespace
@@ -227,6 +241,14 @@ void readSrcStream(FILE* stream, const char* name, const char* diffName)
 void readSrcStreamBytes(FILE* stream, const char* name, const char* diffName)
 {
     loadSrcStream(stream, name, diffName, true);
+}
+
+void readSrcText(std::string_view bytes, const char* name, bool asBytes)
+{
+    nameSource(name == nullptr ? "" : name, name);
+    if (bytes.size() > static_cast<size_t>(kMaxSrcSize))
+        refuseTooLarge(std::to_string(bytes.size()));
+    layOutBytes(bytes, asBytes);
 }
 
 void readSrcFile(const char* path)

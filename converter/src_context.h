@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 enum LangCons : int32_t {
     LC_CODE = 0,
@@ -75,6 +76,9 @@ void readSrcBytes(const char* path, FileStamp& stamp);
 void readSrcStream(FILE* stream, const char* name, const char* diffName);
 // As readSrcStream, the bytes as they are: the text mode's view of them is not taken.
 void readSrcStreamBytes(FILE* stream, const char* name, const char* diffName);
+// Loads a text in memory as readSrcStream loads a stream's, under `name`, which also sets the
+// destination (its dot and length checked as a source path's); a null name has none.
+void readSrcText(std::string_view bytes, const char* name, bool asBytes);
 // The cause of the refusal of an empty text, which was read whole.
 inline constexpr char kEmptyTextCause[] = "the file is empty";
 void writeModFile();

@@ -21,6 +21,7 @@
 #include "source_walk.h"
 #include "src_context.h"
 #include "terminal_calls.h"
+#include "text_check.h"
 #include "unified_diff.h"
 
 namespace {
@@ -86,11 +87,8 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     const std::string source =
         keepSource ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
                    : std::string();
-    // The line comment pass is only asked what it would refuse: its rewriting waits for the
-    // diff.
-    runChecks();
-    reportLineCommentRefusals();
-    std::vector<Problem> problems = takeProblems();
+    // The line comment pass's rewriting waits for the diff.
+    std::vector<Problem> problems = problemsOfLoadedText();
     // --check judges each file by its content alone: it passes exactly when converting it on
     // its own would. --diff previews the whole run, so there, as in a conversion, a file that
     // keeps every rule is then held against the run's files, and counts as written when it

@@ -25,6 +25,7 @@
 #include "rules.h"
 #include "run_guards.h"
 #include "src_context.h"
+#include "text_check.h"
 #include "unified_diff.h"
 
 namespace {
@@ -38,16 +39,6 @@ struct FixTally {
     int unwritten;
     int leftInTextOut;  // left in the text written to standard output: no part of the status
 };
-
-// The problems of the text as it is in the buffer now: those of the checks, and those of the
-// line comment pass, which is only asked what it would refuse.
-std::vector<Problem> problemsOfText()
-{
-    runChecks();
-    reportLineCommentRefusals();
-    return takeProblems();
-}
-
 
 // The problems of `before` that `after` no longer has. The mend keeps every line where it
 // was, and a rule is reported once on a line, so a problem is its line and its message.
@@ -108,25 +99,21 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         readSrcBytes(path, stamp);
         stamped = stamp.regular;
     }
-    // The checks change nothing and leave the log of constructs that the mend reads; the
-    // line comment pass, which may report too, judges the text as it is after the mend. What
-    // is mended is counted by the problems' keys.
-    recordKeysOnly();
-    runChecks();
-    const std::vector<ProblemKey> checked = takeProblemKeys();
     const bool full = reportShowsText(options.style);
     const std::string original =
         preview || full ? std::string(srcContext.buffer, static_cast<size_t>(srcContext.srcSize))
                         : std::string();
-    bool changed = false;
-    std::string whyNot;
-    std::string left;
-    const Indentation indentation = indentationOf(tabWidth);
-    if (preview && tabWidth == 0 && indentation.step != kTabColumns) {
+    LoadedMend mend = mendLoadedText(tabWidth);
+    if (preview && tabWidth == 0 && mend.indentation.step != kTabColumns) {
         flushStandardOutput();
-        printErr("quillet: %s: indentation step %d\n", reportedName(path).c_str(), indentation.step);
+        printErr("quillet: %s: indentation step %d\n", reportedName(path).c_str(),
+                 mend.indentation.step);
     }
-    const bool mendable = mendText(indentation, changed, whyNot, left);
+    const std::vector<ProblemKey>& checked = mend.checked;
+    const bool changed = mend.changed;
+    const bool mendable = mend.mendable;
+    const std::string& whyNot = mend.whyNot;
+    const std::string& left = mend.left;
     const std::string_view mendedText(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     if (!changed) {
         if (textOut)
@@ -164,7 +151,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
         FileStamp again{};
         readSrcBytes(path, again);
         const std::string text = full ? std::string(srcContext.buffer) : std::string();
-        std::vector<Problem> problems = leaveOutRecorded(path, problemsOfText());
+        std::vector<Problem> problems = leaveOutRecorded(path, problemsOfLoadedText());
         reportProblems(path, problems, text, nullptr);
         countLeft(problems, false, tally);
         return;
@@ -239,7 +226,7 @@ std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked
 {
     const std::array<bool, kCheckPasses> found = checksThatFound(checked);
     if (bcLogOfText() == nullptr || found[backslashes])
-        return problemsOfText();
+        return problemsOfLoadedText();
     // The mend removes blanks and invalid characters (carriage returns, byte order marks,
     // the end-of-file mark) and writes blanks only. In a text without invalid characters,
     // the byte before a literal stays a blank where it was one, and the byte after it stays

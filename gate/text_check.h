@@ -7,14 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "mend.h"
+#include "problems.h"
 #include "rule_id.h"
 
 // What changes a verdict or a mend besides the text.
 struct CheckSettings {
     // Leading blanks of the mend: stops every tabWidth columns; 0, the text's own step.
     int tabWidth = 0;
-    // The bytes are judged as Windows' text mode reads a file: a text that holds CR LF or a
-    // Ctrl-Z is then refused for what it holds, as --check refuses it there.
+    // The bytes are judged as this platform's text mode reads a file, as --check reads one: on
+    // Windows a text that holds CR LF or a Ctrl-Z is then refused for what it holds.
     bool textMode = false;
 };
 
@@ -56,3 +58,19 @@ struct TextMends {
 
 // What --fix makes of `text` judged under `name` (as checkText).
 TextMends mendTextAsEdits(std::string_view text, const char* name, const CheckSettings& settings);
+
+// The problems of the text in the record, as --check finds them: the checks, then what the line
+// comment pass would refuse. For the modes that load a file themselves.
+std::vector<Problem> problemsOfLoadedText();
+
+// The mend of the text in the record, as --fix makes it.
+struct LoadedMend {
+    std::vector<ProblemKey> checked;  // the keys of the checks' problems before the mend
+    Indentation indentation;
+    bool mendable;  // false: nothing was mended, and whyNot says why
+    bool changed;
+    std::string whyNot;
+    std::string left;  // the first place left as it is, and why; empty for none
+};
+// With leading blanks as --tab-width=tabWidth says (0: the text's own step).
+LoadedMend mendLoadedText(int tabWidth);

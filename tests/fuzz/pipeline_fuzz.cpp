@@ -33,6 +33,8 @@
 #include "report_writers.h"
 #include "rules.h"
 #include "src_context.h"
+#include "text_check.h"
+#include "text_edits.h"
 #include "text_layout.h"
 #include "walk_events.h"
 
@@ -921,6 +923,40 @@ void expectFirstWalkAsCursor(const std::string& src)
     expectCursorRewound(src);
 }
 
+// The check of a text in memory finds the problems that the check mode finds in the loaded
+// text, each at the offset of its place.
+void expectTextCheckAgrees(const std::string& src)
+{
+    load(src);
+    startCollecting();
+    std::vector<Problem> judged;
+    try {
+        judged = problemsOfLoadedText();
+    } catch (const FileAbandoned&) {
+        fail("the check mode gave up a text it loaded", src, "");
+    }
+    stopCollecting();
+    resetSrcContext();
+    const std::vector<FoundProblem> found = checkText(src, "fuzz.cpp", {});
+    if (found.size() != judged.size())
+        fail("the check of a text in memory finds other problems than the check mode", src, "");
+    const std::string_view counted = std::string_view(src).substr(0, src.find('\0'));
+    for (size_t i = 0; i < found.size(); ++i) {
+        const FoundProblem& problem = found[i];
+        if (problem.line != judged[i].line || problem.column != judged[i].column ||
+            problem.message != problemMessage(judged[i].message) ||
+            problem.rule != static_cast<RuleId>(problemRule(judged[i].message)))
+            fail("the check of a text in memory finds other problems than the check mode", src, "");
+        const auto offset = static_cast<size_t>(problem.offset);
+        const std::string_view before = counted.substr(0, std::min(offset, counted.size()));
+        const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+        if (offset >= src.size() ||
+            std::count(before.begin(), before.end(), '\n') + 1 != problem.line ||
+            (offset <= counted.size() && offset - lineStart + 1 != static_cast<size_t>(problem.column)))
+            fail("a problem's offset is not the place of its line and column", src, "");
+    }
+}
+
 void runAll(const std::string& text)
 {
     if (text.empty())
@@ -928,6 +964,7 @@ void runAll(const std::string& text)
     expectFirstWalkAsCursor(text);
     runPipeline(text);
     runPassesAlone(text);
+    expectTextCheckAgrees(text);
 }
 
 }  // namespace
@@ -1259,6 +1296,31 @@ std::string decodeForMend(const uint8_t* data, size_t size)
     return text;
 }
 
+// The mend as edits: sorted, apart, each cut to the bytes that differ, and they make the mend.
+void expectEditsOfMend(const std::string& text, int tabWidth)
+{
+    const std::optional<std::string> mended = mendOf(text, tabWidth);
+    resetSrcContext();
+    const TextMends mends = mendTextAsEdits(text, "fuzz.cpp", {tabWidth, false});
+    if (mends.mended != mended.value_or(text))
+        failMend("the mend as edits gives another text", text, mends.mended);
+    if (applyEdits(text, mends.edits) != mends.mended)
+        failMend("the edits do not make the mend", text, mends.mended);
+    int32_t end = -1;
+    for (const TextEdit& edit : mends.edits) {
+        if (edit.offset <= end || edit.length < 0 ||
+            static_cast<size_t>(edit.offset + edit.length) > text.size())
+            failMend("the edits overlap, touch or leave the text", text, mends.mended);
+        const std::string_view old = std::string_view(text).substr(static_cast<size_t>(edit.offset),
+                                                                   static_cast<size_t>(edit.length));
+        const std::string_view now = edit.replacement;
+        if (old == now || (!old.empty() && !now.empty() && (old.front() == now.front() ||
+                                                            old.back() == now.back())))
+            failMend("an edit is not cut to the bytes that differ", text, mends.mended);
+        end = edit.offset + edit.length;
+    }
+}
+
 void runMend(const uint8_t* data, size_t size)
 {
     // 0 is the text's own indentation step, as --fix without --tab-width finds it: a second
@@ -1269,6 +1331,7 @@ void runMend(const uint8_t* data, size_t size)
         if (!text.empty()) {
             checkMend(text, tabWidth);
             expectProblemsLeftAsChecked(text, tabWidth);
+            expectEditsOfMend(text, tabWidth);
         }
 }
 
