@@ -107,7 +107,7 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     countProblems(problems, tally);
     if (!options.diff || !keepsEveryRule)
         return;
-    runPasses(kCheckPasses);
+    runPasses(kReportingPasses);
     writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
     noteOutputFailure();
 }

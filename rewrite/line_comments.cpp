@@ -148,9 +148,13 @@ class CommentCodes {
 public:
     static constexpr uint8_t kEndsBlock = 8;
 
-    explicit CommentCodes(size_t comments)
-        : codes_(editCodeRoom(comments)), room_(codes_ == nullptr ? 0 : comments)
+    // Starts the plan of a text of `comments` line comments.
+    void start(size_t comments)
     {
+        codes_ = editCodeRoom(comments);
+        room_ = codes_ == nullptr ? 0 : comments;
+        count_ = 0;
+        growth_ = 0;
     }
 
     void convert(const char* /*slash*/, Edit first, const char* lineEnd)
@@ -185,11 +189,21 @@ public:
     }
 
 private:
-    uint8_t* const codes_;
-    const size_t room_;
+    uint8_t* codes_ = nullptr;
+    size_t room_ = 0;
     size_t count_ = 0;
     size_t growth_ = 0;
 };
+
+// The plan of the refusing step, for the rewriting step of the same text.
+struct CommentPlan {
+    CommentCodes codes;
+    uint64_t version;  // of the text planned
+    bool made;
+    bool refused;
+};
+
+CommentPlan plan{};
 
 // The second run's sink: the edits written forward. The first run has already reported
 // every text that it refuses.
@@ -246,13 +260,6 @@ void carrySpansOver(const char* text)
     bcCarrySpanLogOver();
 }
 
-// The sink of a scan that only judges: it reports what the pass would refuse, and edits
-// nothing.
-struct RefusalsOnly {
-    void convert(const char* /*slash*/, Edit /*first*/, const char* /*lineEnd*/) {}
-    void refuse(const char* at, Format message) { reportAt(at, message); }
-};
-
 // Converts each logged line comment of the text into the sink, in text order; true when one
 // was refused.
 template <typename Sink>
@@ -268,39 +275,45 @@ bool scanComments(const BcSpanLog& spans, const char* text, const char* end, Sin
 
 }  // namespace
 
-void reportLineCommentRefusals()
+void refuseLineComments()
 {
+    plan.made = false;
     const BcSpanLog& spans = bcConstructSpans();
     const ptrdiff_t bound = textBound();
     if (bound < 0)
         return;
-    RefusalsOnly sink;
-    scanComments(spans, srcContext.buffer, srcContext.buffer + bound, sink);
+    plan.codes.start(spans.lineComments);
+    plan.refused = scanComments(spans, srcContext.buffer, srcContext.buffer + bound, plan.codes);
+    plan.version = textVersion();
+    plan.made = true;
 }
 
-void convertLineComments()
+void rewriteLineComments()
 {
-    const BcSpanLog& spans = bcConstructSpans();
-    const ptrdiff_t bound = textBound();
-    if (bound < 0)
+    if (!plan.made || plan.version != textVersion())
+        refuseLineComments();
+    if (!plan.made)
         return;
-    bool refused = false;
-    const auto scan = [&spans, &refused](const char* text, const char* end, auto& sink) {
-        refused = scanComments(spans, text, end, sink) || refused;
-    };
-    CommentCodes codes(spans.lineComments);
-    scan(srcContext.buffer, srcContext.buffer + bound, codes);
+    plan.made = false;
+    const CommentCodes& codes = plan.codes;
     if (codes.count() == 0)
         return;
+    const BcSpanLog& spans = bcConstructSpans();
     const auto length = static_cast<size_t>(spans.walkEnd);
     applyPlan(
         length, codes.growth(), codes.whole(),
         [&](EditsFromTheEnd& editor) { codes.apply(spans, editor); },
         [&](const char* source, TextWriter& writer) {
             CommentWriter sink{writer};
-            scan(source, source + length, sink);
+            scanComments(spans, source, source + length, sink);
         },
         kNoRoomMessage);
-    if (!refused)
+    if (!plan.refused)
         carrySpansOver(srcContext.buffer);
+}
+
+void convertLineComments()
+{
+    refuseLineComments();
+    rewriteLineComments();
 }

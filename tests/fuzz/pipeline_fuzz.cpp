@@ -691,11 +691,11 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> problems = takeProblems();
-    // The line comment pass asked only what it would refuse reports the same.
+    // The whole line comment pass, its refusals and its rewriting, reports the same.
     load(src);
     try {
         runChecks();
-        reportLineCommentRefusals();
+        convertLineComments();
     } catch (const FileAbandoned&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
@@ -802,11 +802,13 @@ void runPipeline(const std::string& src)
     if (src.compare(0, src.size(), srcContext.buffer, src.size()) != 0)
         fail("a check changed the text", src, "");
     expectCursorRewound(src);
-    const bool refused = !survives(kPipeline[kCheckPasses].run);
+    const bool refused = !survives(refuseLineComments);
     const size_t refusedLine = refused ? static_cast<size_t>(bcGetLine()) : 0;
     const Refusal run = refused ? refusalOfRun() : Refusal{false, 0, 0, {}};
     std::string out;
     if (!refused) {
+        if (!survives(rewriteLineComments))
+            fail("the line comment pass refused a text its refusing step accepted", src, "");
         expectLogOfConversion(src);
         if (!survives(wrapQuotedStrings))
             fail("the wrapping pass refused a text", src, "");
@@ -865,9 +867,9 @@ std::string decode(const uint8_t* data, size_t size)
 }
 
 // The first walk sees on arbitrary bytes what the cursor sees driven on every character,
-// with every vector type; and checkEscapedChars logs what it meets: the constructs, the
-// include words, the first backslash in code of each line as its problem, and where the
-// walk ended.
+// with every vector type, and logs what it meets: the constructs, the include words and
+// where the walk ended; checkEscapedChars then reports the first backslash in code of each
+// line as its problem.
 void expectFirstWalkAsCursor(const std::string& src)
 {
     load(src);
@@ -905,9 +907,10 @@ void expectFirstWalkAsCursor(const std::string& src)
     }
     startCollecting();
     try {
+        walkConstructs();
         checkEscapedChars();
     } catch (const FileAbandoned&) {
-        fail("checkEscapedChars gave up a text", src, "");
+        fail("the first walk or checkEscapedChars gave up a text", src, "");
     }
     std::vector<std::pair<int32_t, int32_t>> reported;
     for (const Problem& problem : takeProblems())
@@ -919,7 +922,7 @@ void expectFirstWalkAsCursor(const std::string& src)
         std::vector<int32_t>(bcSpanLog.includes, bcSpanLog.includes + bcSpanLog.includeCount) !=
             includes ||
         bcSpanLog.walkEnd != expected.cursor)
-        fail("checkEscapedChars logs the text otherwise than the cursor finds it", src, "");
+        fail("the first walk logs the text otherwise than the cursor finds it", src, "");
     expectCursorRewound(src);
 }
 

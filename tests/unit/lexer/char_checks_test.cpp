@@ -79,7 +79,7 @@ TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
     for (const std::string_view text : kAccepted) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
         loadText(text);
-        for (size_t i = 0; i < kCheckPasses; ++i) {
+        for (size_t i = 0; i < kChecksEnd; ++i) {
             SCOPED_TRACE(kPipeline[i].name);
             const AbortReport report = runCapturing(kPipeline[i].run);
             EXPECT_FALSE(report.aborted) << report.out;

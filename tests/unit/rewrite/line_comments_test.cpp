@@ -21,15 +21,15 @@ struct Conversion {
     std::string_view converted;
 };
 
-// The pass finds the comments itself, or reads them from the checks' log when the checks
-// have walked the text; both ways must convert alike.
+// The pass finds the comments itself, or reads them from the log of the first walk; both
+// ways must convert alike.
 const bool kWalkedFirst[] = {false, true};
 
 std::string convert(std::string_view source, bool walkedFirst)
 {
     loadText(source);
     if (walkedFirst && !logConstructs())
-        ADD_FAILURE() << "the checks refused " << testing::PrintToString(std::string(source));
+        ADD_FAILURE() << "the first walk gave up " << testing::PrintToString(std::string(source));
     convertLineComments();
     std::string converted = bufferText();
     unloadText();
@@ -231,4 +231,40 @@ TEST(ConvertLineComments, RefusesOnBothPathsOfTheTailReader)
     for (const std::string_view rest : {"y;\n"sv, std::string_view(kLongRest)})
         for (const Refusal& row : rows)
             expectRefused(row, rest);
+}
+
+// The rewriting step follows the refusing step's plan only on the text it planned: on a text
+// loaded since, it plans again, and refuses what the pass refuses.
+TEST(ConvertLineComments, RewritesByThePlanOfTheTextAsItIs)
+{
+    const struct {
+        std::string_view planned;
+        std::string_view rewritten;
+        std::string_view converted;
+    } rows[] = {
+        {"x; // a\n", "// b\n// c\ny;\n", "/* b\n * c */\ny;\n"},
+        {"// a\n// b\n", "x; // c\n", "x; /* c */\n"},
+        {"y;\n", "x; // c\n", "x; /* c */\n"},
+        {"x; // c\n", "y;\n", "y;\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.rewritten)));
+        loadText(row.planned);
+        ASSERT_FALSE(runCapturing(refuseLineComments).aborted);
+        EXPECT_EQ(bufferText(), row.planned);
+        unloadText();
+        loadText(row.rewritten);
+        ASSERT_FALSE(runCapturing(rewriteLineComments).aborted);
+        EXPECT_EQ(bufferText(), row.converted);
+        unloadText();
+    }
+    loadText("x; // a\n");
+    ASSERT_FALSE(runCapturing(refuseLineComments).aborted);
+    unloadText();
+    loadText("x; // */\n");
+    const AbortReport report = runCapturing(rewriteLineComments);
+    EXPECT_TRUE(report.aborted);
+    EXPECT_EQ(report.out, fileReport(1, "t.cpp", 1, kEarlyEnd));
+    EXPECT_EQ(bufferText(), "x; // */\n");
+    unloadText();
 }
