@@ -12,7 +12,8 @@ void walkConstructs()
     size_t backslashes = 0;
     bcWalkBits<byteIs('\\'), kBcLoggedWatch>(
         [buffer, &backslashes](const BcState& state, unsigned char c) {
-            backslashes += c == '\\' && state.langCons == LC_CODE;
+            if (c == '\\' && state.langCons == LC_CODE)
+                ++backslashes;
             bcLogVisit(state, c, buffer);
         });
     bcCompleteSpanLog(srcContext.cursor);

@@ -27,11 +27,10 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// What the pass needs of a comment's tail: where its line ends, whether the tail is blank,
-// and whether an asterisk stands in it.
+// What the pass needs of every comment's tail: where its line ends, and whether an asterisk
+// stands in it.
 struct Tail {
     const char* lineEnd;
-    bool blank;
     bool star;
 };
 
@@ -41,20 +40,25 @@ struct Tail {
 Tail readTail(const char* tail, const char* lineEnd, const char* end)
 {
     const char* p = tail;
-    bool blank = true;
     bool star = false;
     for (; p < lineEnd && end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
-        const auto block = readBlock<BaseChars, byteIs('*'), byteIs(' '), byteIs('\t')>(p);
+        const auto block = readBlock<BaseChars, byteIs('*')>(p);
         const auto left = static_cast<size_t>(lineEnd - p);
-        const uint64_t before = firstChars(left);
-        star = star || (block.of<byteIs('*')>() & before) != 0;
-        blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & before) == 0;
+        star = star || (block.of<byteIs('*')>() & firstChars(left)) != 0;
     }
-    for (; p < lineEnd; ++p) {
+    for (; p < lineEnd; ++p)
         star = star || *p == '*';
-        blank = blank && isBlank(*p);
-    }
-    return {lineEnd, blank, star};
+    return {lineEnd, star};
+}
+
+// Whether the tail holds blanks only; asked of the last comment of a group alone, and most
+// tails end the question at their first character.
+bool isBlankTail(const char* tail, const char* lineEnd)
+{
+    for (const char* p = tail; p < lineEnd; ++p)
+        if (!isBlank(*p))
+            return false;
+    return true;
 }
 
 // Whether the tail would close the block comment that opened at `blockOpen`, once the
@@ -111,7 +115,6 @@ void convertComment(const char* text, const char* end, const char* slash, const 
 {
     const char* tail = slash + 2;
     const Tail facts = readTail(tail, lineEnd, end);
-    const bool blankTail = facts.blank;
 
     const char* indentFrom = slash;
     while (indentFrom > text && isBlank(indentFrom[-1]))
@@ -134,10 +137,12 @@ void convertComment(const char* text, const char* end, const char* slash, const 
         sink.refuse(slash, kSpliceMessage);
     }
 
-    const Edit first = !group.open                ? Edit::openBlock
-                       : groupEnds && blankTail ? Edit::closeBlock
-                                                : Edit::continueBlock;
-    const bool endsBlock = groupEnds && (!group.open || !blankTail);
+    // A group's last comment whose tail is blank takes the closer in place of its slashes.
+    const bool closesInPlace = group.open && groupEnds && isBlankTail(tail, lineEnd);
+    const Edit first = !group.open     ? Edit::openBlock
+                       : closesInPlace ? Edit::closeBlock
+                                       : Edit::continueBlock;
+    const bool endsBlock = groupEnds && (!group.open || !closesInPlace);
     sink.convert(slash, first, endsBlock ? lineEnd : nullptr);
     group.open = !groupEnds;
 }
