@@ -1,10 +1,20 @@
 // The json and json-lines report formats: an object per problem, in one array or one a line.
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "file_state.h"
 #include "report_pieces.h"
 #include "report_writers.h"
 
 namespace {
+
+// The notes of the file in hand and their rules, for the first object of their rule; the
+// room's state of the file, emptied by resetSrcContext.
+std::vector<std::pair<size_t, std::string>> fileNotes;
+
+const FileStateEntry fileNotesEntry{[] { fileNotes.clear(); }};
 
 void appendJsonObject(std::string& out, const char* path, const Problem& problem, const char* cause)
 {
@@ -29,16 +39,15 @@ void appendJsonObject(std::string& out, const char* path, const Problem& problem
 }
 
 // The notes of the file in hand as a member of the first json object of their rule.
-void attachNotes(Report& report, size_t rule)
+void attachNotes(std::string& out, size_t rule)
 {
-    std::string& out = report.out;
     const auto ofRule = [rule](const auto& note) { return note.first == rule; };
-    if (std::none_of(report.notes.begin(), report.notes.end(), ofRule))
+    if (std::none_of(fileNotes.begin(), fileNotes.end(), ofRule))
         return;
     out.pop_back();
     out += ", \"notes\": [";
     bool first = true;
-    for (const auto& [noteRule, text] : report.notes) {
+    for (const auto& [noteRule, text] : fileNotes) {
         if (noteRule != rule)
             continue;
         out += first ? "" : ", ";
@@ -46,7 +55,7 @@ void attachNotes(Report& report, size_t rule)
         appendJsonString(out, text);
     }
     out += "]}";
-    std::erase_if(report.notes, ofRule);
+    std::erase_if(fileNotes, ofRule);
 }
 
 }  // namespace
@@ -60,19 +69,19 @@ void jsonProblem(Report& report, const ProblemInFile& at)
 {
     report.out += report.anyResult ? ",\n" : "\n";
     appendJsonObject(report.out, at.path, at.problem, at.cause);
-    attachNotes(report, at.rule);
+    attachNotes(report.out, at.rule);
 }
 
 void jsonLinesProblem(Report& report, const ProblemInFile& at)
 {
     appendJsonObject(report.out, at.path, at.problem, at.cause);
-    attachNotes(report, at.rule);
+    attachNotes(report.out, at.rule);
     report.out += '\n';
 }
 
-void keepJsonNote(Report& report, const char* /*path*/, const char* text, size_t rule)
+void keepJsonNote(Report& /*report*/, const char* /*path*/, const char* text, size_t rule)
 {
-    report.notes.emplace_back(rule, text);
+    fileNotes.emplace_back(rule, text);
 }
 
 void finishJson(Report& report)

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "problems.h"
@@ -19,16 +18,13 @@ struct Notification {
     size_t rule;  // the note's rule, or the code of the unreadable file
 };
 
-// The report in hand, from its start to its end.
+// The report of the whole run, from startReport to finishReport.
 struct Report {
     ReportStyle style;
     std::string out;  // written a chunk at a time
     bool anyResult;   // in a document: a result before, so the next needs a comma
     std::vector<Notification> notifications;  // for sarif
     std::vector<int> counts;                  // of each rule
-    // In json and json-lines: the notes of the file in hand and their rules, for the first
-    // object of their rule.
-    std::vector<std::pair<size_t, std::string>> notes;
 };
 
 // One problem of a file as a writer is given it.
