@@ -16,7 +16,7 @@ namespace {
 // Between reports, the default format's, with no counts.
 constexpr ReportStyle kNoReport{&kReportWriters[0], false, false, false};
 
-Report report{kNoReport, {}, false, {}, {}};
+RunReport report{kNoReport, {}, false, {}, {}};
 
 constexpr size_t kChunk = 1 << 16;
 
@@ -119,7 +119,7 @@ bool takesColors(const ReportWriter* format)
 
 void startReport(const ReportStyle& style)
 {
-    report = Report{style, {}, false, {}, std::vector<int>(kRules.size(), 0)};
+    report = RunReport{style, {}, false, {}, std::vector<int>(kRules.size(), 0)};
     if (style.format->start != nullptr)
         style.format->start(report);
 }
@@ -182,5 +182,5 @@ void finishReport()
     flushChunk(true);
     if (report.style.statistics)
         printStatistics();
-    report = Report{kNoReport, {}, false, {}, {}};
+    report = RunReport{kNoReport, {}, false, {}, {}};
 }

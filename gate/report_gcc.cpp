@@ -116,7 +116,7 @@ void appendHelpLine(std::string& out, size_t rule)
 
 }  // namespace
 
-void gccProblem(Report& report, const ProblemInFile& at)
+void gccProblem(RunReport& report, const ProblemInFile& at)
 {
     std::string& out = report.out;
     appendGccLine(out, at.path, at.problem, report.style.color);
@@ -125,7 +125,7 @@ void gccProblem(Report& report, const ProblemInFile& at)
         appendNote(out, at.path, at.cause, report.style.color);
 }
 
-void fullProblem(Report& report, const ProblemInFile& at)
+void fullProblem(RunReport& report, const ProblemInFile& at)
 {
     std::string& out = report.out;
     const bool color = report.style.color;
@@ -143,7 +143,7 @@ void fullProblem(Report& report, const ProblemInFile& at)
     appendHelpLine(out, at.rule);
 }
 
-void gccNote(Report& report, const char* path, const char* text, size_t /*rule*/)
+void gccNote(RunReport& report, const char* path, const char* text, size_t /*rule*/)
 {
     appendNote(report.out, path, text, report.style.color);
 }

@@ -76,19 +76,19 @@ void appendGithubFileError(std::string& out, const char* path, const std::string
 
 }  // namespace
 
-void githubProblem(Report& report, const ProblemInFile& at)
+void githubProblem(RunReport& report, const ProblemInFile& at)
 {
     appendGithubLine(report.out, at.path, at.problem);
     if (at.cause != nullptr)
         appendGithubNote(report.out, at.path, at.cause, at.rule);
 }
 
-void githubNote(Report& report, const char* path, const char* text, size_t rule)
+void githubNote(RunReport& report, const char* path, const char* text, size_t rule)
 {
     appendGithubNote(report.out, path, text, rule);
 }
 
-void githubUnreadable(Report& report, const char* path, const std::string& message, size_t rule)
+void githubUnreadable(RunReport& report, const char* path, const std::string& message, size_t rule)
 {
     appendGithubFileError(report.out, path, message, rule);
 }

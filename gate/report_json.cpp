@@ -60,31 +60,31 @@ void attachNotes(std::string& out, size_t rule)
 
 }  // namespace
 
-void startJson(Report& report)
+void startJson(RunReport& report)
 {
     report.out += '[';
 }
 
-void jsonProblem(Report& report, const ProblemInFile& at)
+void jsonProblem(RunReport& report, const ProblemInFile& at)
 {
     report.out += report.anyResult ? ",\n" : "\n";
     appendJsonObject(report.out, at.path, at.problem, at.cause);
     attachNotes(report.out, at.rule);
 }
 
-void jsonLinesProblem(Report& report, const ProblemInFile& at)
+void jsonLinesProblem(RunReport& report, const ProblemInFile& at)
 {
     appendJsonObject(report.out, at.path, at.problem, at.cause);
     attachNotes(report.out, at.rule);
     report.out += '\n';
 }
 
-void keepJsonNote(Report& /*report*/, const char* /*path*/, const char* text, size_t rule)
+void keepJsonNote(RunReport& /*report*/, const char* /*path*/, const char* text, size_t rule)
 {
     fileNotes.emplace_back(rule, text);
 }
 
-void finishJson(Report& report)
+void finishJson(RunReport& report)
 {
     report.out += report.anyResult ? "\n]\n" : "]\n";
 }

@@ -44,19 +44,19 @@ void appendMsvcFileError(std::string& out, const char* path, const std::string& 
 
 }  // namespace
 
-void msvcProblem(Report& report, const ProblemInFile& at)
+void msvcProblem(RunReport& report, const ProblemInFile& at)
 {
     appendMsvcLine(report.out, at.path, at.problem);
     if (at.cause != nullptr)
         appendMsvcNote(report.out, at.path, at.cause, at.rule);
 }
 
-void msvcNote(Report& report, const char* path, const char* text, size_t rule)
+void msvcNote(RunReport& report, const char* path, const char* text, size_t rule)
 {
     appendMsvcNote(report.out, path, text, rule);
 }
 
-void msvcUnreadable(Report& report, const char* path, const std::string& message, size_t rule)
+void msvcUnreadable(RunReport& report, const char* path, const std::string& message, size_t rule)
 {
     appendMsvcFileError(report.out, path, message, rule);
 }

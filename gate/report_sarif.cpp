@@ -133,7 +133,7 @@ void appendSarifNotification(std::string& out, const Notification& notification)
 
 }  // namespace
 
-void startSarif(Report& report)
+void startSarif(RunReport& report)
 {
     std::string& out = report.out;
     out += "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
@@ -158,24 +158,24 @@ void startSarif(Report& report)
            "      \"columnKind\": \"utf16CodeUnits\",\n      \"results\": [";
 }
 
-void sarifProblem(Report& report, const ProblemInFile& at)
+void sarifProblem(RunReport& report, const ProblemInFile& at)
 {
     report.out += report.anyResult ? ",\n" : "\n";
     appendSarifResult(report.out, at.path, at.problem, at.cause,
                       utf16Column(at.lines.lineNumbered(at.problem.line), at.problem.column));
 }
 
-void sarifNote(Report& report, const char* path, const char* text, size_t rule)
+void sarifNote(RunReport& report, const char* path, const char* text, size_t rule)
 {
     report.notifications.push_back({path, text, rule});
 }
 
-void sarifUnreadable(Report& report, const char* path, const std::string& message, size_t rule)
+void sarifUnreadable(RunReport& report, const char* path, const std::string& message, size_t rule)
 {
     report.notifications.push_back({path, message, rule});
 }
 
-void finishSarif(Report& report)
+void finishSarif(RunReport& report)
 {
     std::string& out = report.out;
     out += report.anyResult ? "\n      ],\n" : "],\n";

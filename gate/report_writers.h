@@ -19,7 +19,7 @@ struct Notification {
 };
 
 // The report of the whole run, from startReport to finishReport.
-struct Report {
+struct RunReport {
     ReportStyle style;
     std::string out;  // written a chunk at a time
     bool anyResult;   // in a document: a result before, so the next needs a comma
@@ -42,37 +42,37 @@ struct ReportWriter {
     bool document;      // one document that nothing else may break into, not lines
     bool colors;        // takes the terminal's colours
     bool showsText;     // reads the lines of a file's text
-    void (*start)(Report&);  // null: nothing before the first file
-    void (*problem)(Report&, const ProblemInFile&);
-    void (*note)(Report&, const char* path, const char* text, size_t rule);
+    void (*start)(RunReport&);  // null: nothing before the first file
+    void (*problem)(RunReport&, const ProblemInFile&);
+    void (*note)(RunReport&, const char* path, const char* text, size_t rule);
     // Null: the failure on standard error is all the report says of the file.
-    void (*unreadable)(Report&, const char* path, const std::string& message, size_t rule);
-    void (*finish)(Report&);  // null: nothing after the last file
+    void (*unreadable)(RunReport&, const char* path, const std::string& message, size_t rule);
+    void (*finish)(RunReport&);  // null: nothing after the last file
 };
 
-void gccProblem(Report& report, const ProblemInFile& at);
-void fullProblem(Report& report, const ProblemInFile& at);
-void gccNote(Report& report, const char* path, const char* text, size_t rule);
+void gccProblem(RunReport& report, const ProblemInFile& at);
+void fullProblem(RunReport& report, const ProblemInFile& at);
+void gccNote(RunReport& report, const char* path, const char* text, size_t rule);
 
-void startJson(Report& report);
-void jsonProblem(Report& report, const ProblemInFile& at);
-void jsonLinesProblem(Report& report, const ProblemInFile& at);
-void keepJsonNote(Report& report, const char* path, const char* text, size_t rule);
-void finishJson(Report& report);
+void startJson(RunReport& report);
+void jsonProblem(RunReport& report, const ProblemInFile& at);
+void jsonLinesProblem(RunReport& report, const ProblemInFile& at);
+void keepJsonNote(RunReport& report, const char* path, const char* text, size_t rule);
+void finishJson(RunReport& report);
 
-void startSarif(Report& report);
-void sarifProblem(Report& report, const ProblemInFile& at);
-void sarifNote(Report& report, const char* path, const char* text, size_t rule);
-void sarifUnreadable(Report& report, const char* path, const std::string& message, size_t rule);
-void finishSarif(Report& report);
+void startSarif(RunReport& report);
+void sarifProblem(RunReport& report, const ProblemInFile& at);
+void sarifNote(RunReport& report, const char* path, const char* text, size_t rule);
+void sarifUnreadable(RunReport& report, const char* path, const std::string& message, size_t rule);
+void finishSarif(RunReport& report);
 
-void githubProblem(Report& report, const ProblemInFile& at);
-void githubNote(Report& report, const char* path, const char* text, size_t rule);
-void githubUnreadable(Report& report, const char* path, const std::string& message, size_t rule);
+void githubProblem(RunReport& report, const ProblemInFile& at);
+void githubNote(RunReport& report, const char* path, const char* text, size_t rule);
+void githubUnreadable(RunReport& report, const char* path, const std::string& message, size_t rule);
 
-void msvcProblem(Report& report, const ProblemInFile& at);
-void msvcNote(Report& report, const char* path, const char* text, size_t rule);
-void msvcUnreadable(Report& report, const char* path, const std::string& message, size_t rule);
+void msvcProblem(RunReport& report, const ProblemInFile& at);
+void msvcNote(RunReport& report, const char* path, const char* text, size_t rule);
+void msvcUnreadable(RunReport& report, const char* path, const std::string& message, size_t rule);
 
 // Every format, in --help's order, the default first; the option check, its error, --help
 // and the fuzz target read it.

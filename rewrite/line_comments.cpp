@@ -5,6 +5,7 @@
 
 #include "block_reader.h"
 #include "construct_spans.h"
+#include "file_state.h"
 #include "rewrite_edits.h"
 #include "rewrite_passes.h"
 
@@ -208,7 +209,10 @@ struct CommentPlan {
     bool refused;
 };
 
+// The room's state of the file in hand.
 CommentPlan plan{};
+
+const FileStateEntry planEntry{[] { plan = CommentPlan{}; }};
 
 // The second run's sink: the edits written forward. The first run has already reported
 // every text that it refuses.
