@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
+#include "text_layout.h"
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
@@ -233,8 +235,17 @@ TEST(ConvertLineComments, RefusesOnBothPathsOfTheTailReader)
             expectRefused(row, rest);
 }
 
+// The text in the buffer becomes `text`, a change of the text in hand, as a pass makes one.
+void changeTextTo(std::string_view text)
+{
+    char* const buffer = changeText();
+    std::memset(buffer, 0, static_cast<size_t>(srcContext.bufferSize));
+    std::memcpy(buffer, text.data(), text.size());
+    srcContext.srcSize = static_cast<int32_t>(text.size());
+}
+
 // The rewriting step follows the refusing step's plan only on the text it planned: on a text
-// loaded since, it plans again, and refuses what the pass refuses.
+// changed since, it plans again, and refuses what the pass refuses.
 TEST(ConvertLineComments, RewritesByThePlanOfTheTextAsItIs)
 {
     const struct {
@@ -246,25 +257,23 @@ TEST(ConvertLineComments, RewritesByThePlanOfTheTextAsItIs)
         {"// a\n// b\n", "x; // c\n", "x; /* c */\n"},
         {"y;\n", "x; // c\n", "x; /* c */\n"},
         {"x; // c\n", "y;\n", "y;\n"},
+        {"x; // a\n", "x; // */\n", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::PrintToString(std::string(row.rewritten)));
-        loadText(row.planned);
+        layOutText(row.planned, "t.cpp", 1, 256);
         ASSERT_FALSE(runCapturing(refuseLineComments).aborted);
         EXPECT_EQ(bufferText(), row.planned);
-        unloadText();
-        loadText(row.rewritten);
-        ASSERT_FALSE(runCapturing(rewriteLineComments).aborted);
-        EXPECT_EQ(bufferText(), row.converted);
+        changeTextTo(row.rewritten);
+        const AbortReport report = runCapturing(rewriteLineComments);
+        if (row.converted.empty()) {
+            EXPECT_TRUE(report.aborted);
+            EXPECT_EQ(report.out, fileReport(1, "t.cpp", 1, kEarlyEnd));
+            EXPECT_EQ(bufferText(), row.rewritten);
+        } else {
+            EXPECT_FALSE(report.aborted) << report.out;
+            EXPECT_EQ(bufferText(), row.converted);
+        }
         unloadText();
     }
-    loadText("x; // a\n");
-    ASSERT_FALSE(runCapturing(refuseLineComments).aborted);
-    unloadText();
-    loadText("x; // */\n");
-    const AbortReport report = runCapturing(rewriteLineComments);
-    EXPECT_TRUE(report.aborted);
-    EXPECT_EQ(report.out, fileReport(1, "t.cpp", 1, kEarlyEnd));
-    EXPECT_EQ(bufferText(), "x; // */\n");
-    unloadText();
 }
