@@ -6,6 +6,7 @@
 #include "block_reader.h"
 #include "construct_spans.h"
 #include "file_state.h"
+#include "problems.h"
 #include "rewrite_edits.h"
 #include "rewrite_passes.h"
 
@@ -269,6 +270,12 @@ void carrySpansOver(const char* text)
     bcCarrySpanLogOver();
 }
 
+// The sink of a scan that only judges: it reports what the pass refuses, and plans nothing.
+struct RefusalsOnly {
+    void convert(const char* /*slash*/, Edit /*first*/, const char* /*lineEnd*/) {}
+    void refuse(const char* at, Format message) { reportAt(at, message); }
+};
+
 // Converts each logged line comment of the text into the sink, in text order; true when one
 // was refused.
 template <typename Sink>
@@ -284,23 +291,42 @@ bool scanComments(const BcSpanLog& spans, const char* text, const char* end, Sin
 
 }  // namespace
 
-void refuseLineComments()
+namespace {
+
+// Reports what the pass refuses in the text as it is, and with `withCodes` plans its rewriting.
+void scanText(bool withCodes)
 {
     plan.made = false;
     const BcSpanLog& spans = bcConstructSpans();
     const ptrdiff_t bound = textBound();
     if (bound < 0)
         return;
+    const char* const text = srcContext.buffer;
+    if (!withCodes) {
+        RefusalsOnly sink;
+        scanComments(spans, text, text + bound, sink);
+        return;
+    }
     plan.codes.start(spans.lineComments);
-    plan.refused = scanComments(spans, srcContext.buffer, srcContext.buffer + bound, plan.codes);
+    plan.refused = scanComments(spans, text, text + bound, plan.codes);
     plan.version = textVersion();
     plan.made = true;
+}
+
+}  // namespace
+
+void refuseLineComments()
+{
+    // While problems are collected (the check modes), no rewriting follows but that of a text
+    // without problems for --diff: the plan, whose room costs a small file more than the scan,
+    // waits for the rewriting step.
+    scanText(!collectingProblems());
 }
 
 void rewriteLineComments()
 {
     if (!plan.made || plan.version != textVersion())
-        refuseLineComments();
+        scanText(true);
     if (!plan.made)
         return;
     plan.made = false;

@@ -4,7 +4,8 @@
 
 // The line comment pass: refuseLineComments, then rewriteLineComments.
 void convertLineComments();
-// Reports what the pass refuses, and plans the rewriting of the rest; changes nothing.
+// Reports what the pass refuses and, unless problems are collected, plans the rewriting of
+// the rest; changes nothing.
 void refuseLineComments();
 // Rewrites the comments by the plan of the text as it is, made first when there is none.
 void rewriteLineComments();

@@ -691,11 +691,12 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> problems = takeProblems();
-    // The whole line comment pass, its refusals and its rewriting, reports the same.
+    // The line comment pass's rewriting step, which plans on its own as the refusing step of a
+    // conversion does, reports the same.
     load(src);
     try {
         runChecks();
-        convertLineComments();
+        rewriteLineComments();
     } catch (const FileAbandoned&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
