@@ -22,6 +22,9 @@ public:
     virtual void noteLine(const char* place, int32_t line) = 0;
     // The check modes judge regular files only: a device or a pipe is no source of theirs.
     virtual bool judgesRegularFilesOnly() const = 0;
+    // Whether the file goes on past a broken rule, its problems recorded: no rewriting then
+    // follows its checks but that of a text without problems.
+    virtual bool recordsProblems() const = 0;
 };
 
 // The sink of the file in hand: the conversion's unless another is in use.
