@@ -68,10 +68,12 @@ void setBytes(benchmark::State& state, size_t bytesPerIteration)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytesPerIteration));
 }
 
-// The checks leave the text as it is, so one load serves every iteration.
+// The checks leave the text as it is, so one load serves every iteration; each reads the log
+// of the first walk, as in the pipeline.
 void benchCheck(benchmark::State& state, void (*check)())
 {
     loadText(sourceText);
+    walkConstructs();
     for (auto _ : state) {
         check();
         benchmark::ClobberMemory();
@@ -80,8 +82,7 @@ void benchCheck(benchmark::State& state, void (*check)())
     resetSrcContext();
 }
 
-// The walk that logs the constructs, as a check that comes first needs it. The
-// checks after checkEscapedChars read its log: their rows time them with it.
+// The walk of a step run alone that logs the constructs, against the first walk's row.
 void logConstructs()
 {
     changeText();
@@ -182,16 +183,18 @@ void registerAll()
         {"bcStep inlined per character", stepEveryCharacter},
     };
     benchmark::RegisterBenchmark("readSrcFile", benchRead)->Unit(benchmark::kMillisecond);
-    for (size_t i = 0; i < kCheckPasses; ++i)
+    for (size_t i = 0; i < kChecksEnd; ++i)
         benchmark::RegisterBenchmark(kPipeline[i].name, benchCheck, kPipeline[i].run)
             ->Unit(benchmark::kMillisecond);
     for (const Pass& reference : references)
         benchmark::RegisterBenchmark(reference.name, benchCheck, reference.run)
             ->Unit(benchmark::kMillisecond);
-    // Each rewriting pass on the text that the pass before it leaves.
+    // Each rewriting pass on the text that the pass before it leaves. With no plan at hand,
+    // rewriteLineComments makes its own, as the refusing step would: its rows time the pass.
     const std::string* inputs[] = {&sourceText, &commentedText};
-    for (size_t i = kCheckPasses; i < std::size(kPipeline); ++i) {
-        const std::string* input = inputs[i - kCheckPasses];
+    size_t rewrites = 0;
+    for (size_t i = kReportingPasses; i < std::size(kPipeline); ++i) {
+        const std::string* input = inputs[rewrites++];
         benchmark::RegisterBenchmark(kPipeline[i].name, benchRewrite, kPipeline[i].run, input,
                                      false)
             ->Unit(benchmark::kMillisecond);
@@ -237,8 +240,8 @@ int main(int argc, char** argv)
     srcFilePath = workDir + "/pass_bench_source.cpp";
     destFilePath = workDir + "/pass_bench_source.c";
     writeSourceFile();
-    commentedText = runPass(sourceText, kPipeline[kCheckPasses].run);
-    convertedText = runPass(commentedText, kPipeline[kCheckPasses + 1].run);
+    commentedText = runPass(sourceText, convertLineComments);
+    convertedText = runPass(commentedText, wrapQuotedStrings);
 
     benchmark::AddCustomContext("text_bytes", std::to_string(counts.bytes));
     benchmark::AddCustomContext("comment_groups", std::to_string(counts.commentGroups));

@@ -128,6 +128,7 @@ public:
     }
     void noteLine(const char* /*place*/, int32_t /*line*/) override {}
     bool judgesRegularFilesOnly() const override { return false; }
+    bool recordsProblems() const override { return false; }
 };
 
 ConversionSink conversionSink;

@@ -23,6 +23,9 @@ public:
     virtual void noteLine(const char* place, int32_t line) = 0;
     // The check modes judge regular files only: a device or a pipe is no source of theirs.
     virtual bool judgesRegularFilesOnly() const = 0;
+    // Whether the file goes on past a broken rule, its problems recorded: no rewriting then
+    // follows its checks but that of a text without problems.
+    virtual bool recordsProblems() const = 0;
 };
 
 // What the conversion's sink prints for a failure of the file in hand, the format filled from

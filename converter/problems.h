@@ -51,6 +51,7 @@ public:
     [[noreturn]] void fail(const char* format, va_list args, int errorNumber) override;
     void noteLine(const char* place, int32_t line) override;
     bool judgesRegularFilesOnly() const override { return true; }
+    bool recordsProblems() const override { return true; }
 
     struct State;
     static State& stateOf(ProblemRecord& record) { return *record.state_; }

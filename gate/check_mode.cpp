@@ -107,7 +107,7 @@ void checkFile(const char* path, const CheckOptions& options, Tally& tally)
     countProblems(problems, tally);
     if (!options.diff || !keepsEveryRule)
         return;
-    runPasses(kCheckPasses);
+    runPasses(kReportingPasses);
     writeUnifiedDiff(stdout, source, srcContext.buffer, srcContext.srcPath, srcContext.destPath);
     noteOutputFailure();
 }
@@ -226,12 +226,13 @@ bool terminalAsksNoColor()
 bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::string& why)
 {
     options = CheckOptions{line.mode == RunMode::diff || line.preview,
-                           {OutputFormat::gcc, false, false, false}, nullptr, {}};
+                           {defaultOutputFormat(), false, false, false}, nullptr, {}};
     const char* color = "auto";
     for (const auto& [id, value] : line.values) {
-        if (id == OptionId::outputFormat && !outputFormatNamed(value, options.style.format)) {
-            why = std::string("unknown output format '") + value +
-                  "': " + outputFormatNames();
+        if (id == OptionId::outputFormat)
+            options.style.format = outputFormatNamed(value);
+        if (options.style.format == nullptr) {
+            why = std::string("unknown output format '") + value + "': " + outputFormatNames();
             return false;
         }
         if (id == OptionId::color)
@@ -252,7 +253,7 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
         std::strcmp(color, "auto") != 0)
         why = std::string("unknown colour choice '") + color + "': auto, always or never";
     else if (options.diff && isDocumentFormat(options.style.format))
-        why = "a diff does not go into a json, json-lines or sarif report";
+        why = noDiffInDocuments();
     else if (fromStdin > 1)
         why = "standard input ('-') can be read once only";
     else if (options.stdinName != nullptr && fromStdin == 0)
@@ -265,10 +266,8 @@ bool readCheckOptions(const CommandLine& line, CheckOptions& options, std::strin
     // With --fix -, standard output carries the text, and the report goes to standard error,
     // which auto does not colour.
     options.style.toStandardError = line.mode == RunMode::fix && !line.preview && fromStdin != 0;
-    const bool colorable =
-        options.style.format == OutputFormat::gcc || options.style.format == OutputFormat::full;
     options.style.color =
-        colorable && (std::strcmp(color, "always") == 0 ||
+        takesColors(options.style.format) && (std::strcmp(color, "always") == 0 ||
                       (std::strcmp(color, "auto") == 0 && !options.style.toStandardError &&
                        !terminalAsksNoColor() && startColorTerminal()));
     return true;

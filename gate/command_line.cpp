@@ -7,8 +7,35 @@
 #include <string_view>
 
 #include "console_text.h"
+#include "report_formats.h"
 #include "rules.h"
 #include "run_guards.h"
+
+namespace {
+
+// The lines of `text` no longer than kHelpWidth, broken between words.
+std::string wrappedHelp(const std::string& text)
+{
+    constexpr size_t kHelpWidth = 62;
+    std::string wrapped;
+    size_t lineStart = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t space = std::min(text.find(' ', at), text.size());
+        if (at != 0 && space - lineStart > kHelpWidth) {
+            wrapped.back() = '\n';
+            lineStart = wrapped.size();
+        }
+        wrapped.append(text, at, space - at);
+        if (space < text.size())
+            wrapped += ' ';
+        at = space + 1;
+    }
+    return wrapped;
+}
+
+const std::string kOutputFormatHelp = wrappedHelp(outputFormatHelp());
+
+}  // namespace
 
 const std::vector<OptionWord> kOptionWords = {
     {"--check", OptionId::check, ValueForm::none, "--check FILE...", kQuilletWord, 0, Platform::any,
@@ -32,10 +59,7 @@ const std::vector<OptionWord> kOptionWords = {
      "indentation step, one tab a level (tabs counting 8)"},
     {"--output-format", OptionId::outputFormat, ValueForm::joined, "--output-format=NAME",
      kQuilletWord, kCheckMode | kDiffMode | kFixMode, Platform::any,
-     "the report's form: gcc (the default), full (with the source\n"
-     "line and a caret), json, json-lines, sarif, github (workflow\n"
-     "commands) or msvc (FILE(LINE,COLUMN): error CODE: MESSAGE);\n"
-     "json, json-lines and sarif do not go with --diff"},
+     kOutputFormatHelp.c_str()},
     {"--color", OptionId::color, ValueForm::joined, "--color=WHEN", kQuilletWord,
      kCheckMode | kDiffMode | kFixMode, Platform::any,
      "colour the gcc and full reports: auto (the default: when\n"

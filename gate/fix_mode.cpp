@@ -118,10 +118,11 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     if (!changed) {
         if (textOut)
             writeTextOut(mendedText);
-        // The text as it was: its checks' problems are found again, with their places.
+        // The text as it was: its checks' problems are found again, with their places, from
+        // the log of its first walk.
         if (!checked.empty())
-            runChecks();
-        reportLineCommentRefusals();
+            runPasses(kFirstCheck, kChecksEnd);
+        refuseLineComments();
         std::vector<Problem> problems = leaveOutRecorded(path, takeProblems());
         const size_t firstRule = problems.empty() ? kNoRule : problemRuleIndex(problems[0].message);
         if (!mendable && !problems.empty())
@@ -191,9 +192,12 @@ void printFixSummary(const FixTally& tally, int files, bool preview)
     printErr("\n");
 }
 
-static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
-                  kPipeline[1].run == checkEscapedChars && kPipeline[2].run == checkExcessSpaces &&
-                  kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
+static_assert(kCheckCount == 5 && kPipeline[kFirstCheck].run == checkNonPrintChars &&
+                  kPipeline[kFirstCheck + 1].run == checkEscapedChars &&
+                  kPipeline[kFirstCheck + 2].run == checkExcessSpaces &&
+                  kPipeline[kFirstCheck + 3].run == checkDoubleQuotes &&
+                  kPipeline[kFirstCheck + 4].run == checkSingleQuotes &&
+                  kPipeline[kChecksEnd].run == refuseLineComments,
               "the checks of a mended text are those of the pipeline, in its order");
 
 // The places of the checks in the pipeline, which are the passes of their rules.
@@ -207,9 +211,9 @@ static_assert(static_cast<size_t>(RulePass::invalidChars) == invalidChars &&
 
 // Which of the checks found a problem among `problems`: the pass of the problem's rule. A
 // problem of no rule counts for every check.
-std::array<bool, kCheckPasses> checksThatFound(const std::vector<ProblemKey>& problems)
+std::array<bool, kCheckCount> checksThatFound(const std::vector<ProblemKey>& problems)
 {
-    std::array<bool, kCheckPasses> found{};
+    std::array<bool, kCheckCount> found{};
     // Most problems come in runs of one message.
     uint32_t judged = UINT32_MAX;
     for (const ProblemKey& problem : problems) {
@@ -222,7 +226,7 @@ std::array<bool, kCheckPasses> checksThatFound(const std::vector<ProblemKey>& pr
             continue;
         }
         const auto pass = static_cast<size_t>(ruleRow(rule).pass);
-        if (pass < kCheckPasses)
+        if (pass < kCheckCount)
             found[pass] = true;
     }
     return found;
@@ -232,8 +236,10 @@ std::array<bool, kCheckPasses> checksThatFound(const std::vector<ProblemKey>& pr
 
 std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked)
 {
-    const std::array<bool, kCheckPasses> found = checksThatFound(checked);
-    if (bcLogOfText() == nullptr || found[backslashes])
+    const std::array<bool, kCheckCount> found = checksThatFound(checked);
+    // The mend carries the log of the first walk over to the mended text, which the checks
+    // read; without it, every step runs again.
+    if (bcLogOfText() == nullptr)
         return problemsOfLoadedText();
     // The mend removes blanks and invalid characters (carriage returns, byte order marks,
     // the end-of-file mark) and writes blanks only. In a text without invalid characters,
@@ -241,12 +247,15 @@ std::vector<Problem> problemsOfMendedText(const std::vector<ProblemKey>& checked
     // or becomes a line feed: no literal breaks a rule after the mend that it kept before.
     if (found[invalidChars])
         checkNonPrintChars();
+    // The mend writes no backslash and moves none into code.
+    if (found[backslashes])
+        checkEscapedChars();
     checkExcessSpaces();
     if (found[invalidChars] || found[doubleQuoted])
         checkDoubleQuotes();
     if (found[invalidChars] || found[singleQuoted])
         checkSingleQuotes();
-    reportLineCommentRefusals();
+    refuseLineComments();
     return takeProblems();
 }
 

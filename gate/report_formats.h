@@ -3,51 +3,38 @@
 #pragma once
 
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "problems.h"
 
-enum class OutputFormat { gcc, full, json, jsonLines, sarif, github, msvc };
+struct ReportWriter;
 
-// A report format: its --output-format name, and whether it is one document that nothing
-// else may break into (json, json-lines, sarif) or lines that others may stand between.
-struct ReportFormatRow {
-    OutputFormat format;
-    const char* name;
-    bool document;
-};
-
-// Every format, in --help's order; the option check, its error and the fuzz target read it.
-inline constexpr ReportFormatRow kReportFormats[] = {
-    {OutputFormat::gcc, "gcc", false},     {OutputFormat::full, "full", false},
-    {OutputFormat::json, "json", true},    {OutputFormat::jsonLines, "json-lines", true},
-    {OutputFormat::sarif, "sarif", true},  {OutputFormat::github, "github", false},
-    {OutputFormat::msvc, "msvc", false},
-};
-
-constexpr bool formatsInEnumOrder()
-{
-    for (size_t i = 0; i < std::size(kReportFormats); ++i)
-        if (static_cast<size_t>(kReportFormats[i].format) != i)
-            return false;
-    return static_cast<size_t>(OutputFormat::msvc) + 1 == std::size(kReportFormats);
-}
-static_assert(formatsInEnumOrder(), "one row per format, in the order of the enum");
-
-// The format of an --output-format name; false for a name of none.
-bool outputFormatNamed(std::string_view name, OutputFormat& format);
+// The format of an --output-format name; null for a name of none.
+const ReportWriter* outputFormatNamed(std::string_view name);
 
 // The names of every format as a usage error lists them: "gcc, full, ... or msvc".
 std::string outputFormatNames();
 
+// --help's words for --output-format, one paragraph: every format, and those that are one
+// document, which do not go with a diff.
+std::string outputFormatHelp();
+
+// A diff's refusal of the formats that are one document.
+std::string noDiffInDocuments();
+
 // json, json-lines and sarif: one document that nothing else may break into.
-bool isDocumentFormat(OutputFormat format);
+bool isDocumentFormat(const ReportWriter* format);
+
+// gcc and full: the formats that take the terminal's colours.
+bool takesColors(const ReportWriter* format);
+
+// gcc, the format of a run that names none.
+const ReportWriter* defaultOutputFormat();
 
 struct ReportStyle {
-    OutputFormat format;
+    const ReportWriter* format;  // a row of kReportWriters
     bool color;       // the terminal's colours, in gcc and full
     bool statistics;  // the count of each rule's problems on standard error, at the end
     bool toStandardError;  // the report goes to standard error: standard output carries a text

@@ -64,8 +64,7 @@ std::vector<FoundProblem> foundOf(const std::vector<Problem>& problems, std::str
 std::vector<Problem> problemsOfLoadedText()
 {
     // The line comment pass is only asked what it would refuse.
-    runChecks();
-    reportLineCommentRefusals();
+    runReportingPasses();
     return takeProblems();
 }
 

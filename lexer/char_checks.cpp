@@ -25,14 +25,21 @@ uint64_t blankOffences(const AnyBlock& block, uint64_t& carry)
     return (afterSpace & (space | lineFeed)) | (afterTab & lineFeed);
 }
 
-// Reports the offence at `at`, on `line`, unless it stands in a literal. `next` is the first
-// logged construct that does not close before the offences still to come.
+// Whether a logged construct holds the character at `offset`, which is span `next` then.
+// `next` is the first logged construct that does not close before the characters still to
+// be judged.
+bool inLoggedConstruct(const BcSpanLog& log, size_t& next, int32_t offset)
+{
+    while (next < log.count && log.spans[next].end >= 0 && log.spans[next].end < offset)
+        ++next;
+    return next < log.count && log.spans[next].start <= offset;
+}
+
+// Reports the offence at `at`, on `line`, unless it stands in a literal.
 void judgeOffence(const BcSpanLog& log, size_t& next, char* at, int32_t line)
 {
     const auto offset = static_cast<int32_t>(at - srcContext.buffer);
-    while (next < log.count && log.spans[next].end >= 0 && log.spans[next].end < offset)
-        ++next;
-    if (next < log.count && log.spans[next].start <= offset && bcIsLiteral(log.spans[next].kind))
+    if (inLoggedConstruct(log, next, offset) && bcIsLiteral(log.spans[next].kind))
         return;
     if (*at == '\n') {
         noteLineOfPlace(at, line);
@@ -65,18 +72,25 @@ void checkNonPrintChars()
     bcRewind();
 }
 
-// The first walk over the text: it logs the constructs for the checks after it.
+// A backslash is in code where no logged construct holds it. The first walk counted them.
 void checkEscapedChars()
 {
-    bcStartSpanLog();
-    const char* const buffer = srcContext.buffer;
-    // Backslashes are the only characters on which it can fail.
-    bcWalkBits<byteIs('\\'), kBcLoggedWatch>([buffer](const BcState& state, unsigned char c) {
-        if (c == '\\' && state.langCons == LC_CODE)
-            reportAt(state.cursor, RuleId::backslashInCode);
-        bcLogVisit(state, c, buffer);
-    });
-    bcCompleteSpanLog(srcContext.cursor);
+    const BcSpanLog& log = bcConstructSpans();
+    if (log.codeBackslashes == 0)
+        return;
+    size_t next = 0;
+    char* const buffer = srcContext.buffer;
+    const size_t size = srcContext.bufferSize > 0 ? static_cast<size_t>(srcContext.bufferSize) : 0;
+    BcEachBlock<BcTextEnd::firstNul, byteIs('\\')>::over(
+        buffer, size, [&](const auto& block, size_t start, uint64_t inText) {
+            for (uint64_t found = block.template of<byteIs('\\')>() & inText; found != 0;
+                 found = withoutLowestBit(found)) {
+                const auto offset = static_cast<int32_t>(start + lowestBitIndex(found));
+                if (inLoggedConstruct(log, next, offset))
+                    continue;
+                reportAt(buffer + offset, RuleId::backslashInCode);
+            }
+        });
     bcRewind();
 }
 

@@ -51,6 +51,7 @@ void bcStartSpanLog()
     bcSpanLog.reading = BcReading::everyConstruct;
     bcSpanLog.version = textVersion();
     bcSpanLog.walkEnd = 0;
+    bcSpanLog.codeBackslashes = kBcUncounted;
 }
 
 void bcCompleteSpanLog(const char* walkEnd)
@@ -62,6 +63,7 @@ void bcCompleteSpanLog(const char* walkEnd)
 void bcCarrySpanLogOver()
 {
     bcSpanLog.version = textVersion();
+    bcSpanLog.codeBackslashes = kBcUncounted;
 }
 
 void bcGiveUpSpanLog(size_t kept)

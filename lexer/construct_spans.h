@@ -105,10 +105,15 @@ struct BcSpanLog {
     bool complete;
     BcReading reading;    // the constructs the walk read
     int32_t walkEnd;  // offset of the cursor where the walk stopped
+    // The backslashes in code that the first walk met, or kBcUncounted: another walk's log,
+    // or one carried over to a changed text.
+    size_t codeBackslashes;
     // The blocks the arrays lie in, grown as a walk needs.
     LargeBlock spanBlock;
     LargeBlock includeBlock;
 };
+
+inline constexpr size_t kBcUncounted = SIZE_MAX;
 
 inline BcSpanLog bcSpanLog{};
 

@@ -5,6 +5,9 @@
 
 #include "block_reader.h"
 #include "construct_spans.h"
+#include "file_sink.h"
+#include "file_state.h"
+#include "problems.h"
 #include "rewrite_edits.h"
 #include "rewrite_passes.h"
 
@@ -20,11 +23,10 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// What the pass needs of a comment's tail: where its line ends, whether the tail is blank,
-// and whether an asterisk stands in it.
+// What the pass needs of every comment's tail: where its line ends, and whether an asterisk
+// stands in it.
 struct Tail {
     const char* lineEnd;
-    bool blank;
     bool star;
 };
 
@@ -34,20 +36,25 @@ struct Tail {
 Tail readTail(const char* tail, const char* lineEnd, const char* end)
 {
     const char* p = tail;
-    bool blank = true;
     bool star = false;
     for (; p < lineEnd && end - p >= static_cast<ptrdiff_t>(kBlockChars); p += kBlockChars) {
-        const auto block = readBlock<BaseChars, byteIs('*'), byteIs(' '), byteIs('\t')>(p);
+        const auto block = readBlock<BaseChars, byteIs('*')>(p);
         const auto left = static_cast<size_t>(lineEnd - p);
-        const uint64_t before = firstChars(left);
-        star = star || (block.of<byteIs('*')>() & before) != 0;
-        blank = blank && (~(block.of<byteIs(' ')>() | block.of<byteIs('\t')>()) & before) == 0;
+        star = star || (block.of<byteIs('*')>() & firstChars(left)) != 0;
     }
-    for (; p < lineEnd; ++p) {
+    for (; p < lineEnd; ++p)
         star = star || *p == '*';
-        blank = blank && isBlank(*p);
-    }
-    return {lineEnd, blank, star};
+    return {lineEnd, star};
+}
+
+// Whether the tail holds blanks only; asked of the last comment of a group alone, and most
+// tails end the question at their first character.
+bool isBlankTail(const char* tail, const char* lineEnd)
+{
+    for (const char* p = tail; p < lineEnd; ++p)
+        if (!isBlank(*p))
+            return false;
+    return true;
 }
 
 // Whether the tail would close the block comment that opened at `blockOpen`, once the
@@ -104,7 +111,6 @@ void convertComment(const char* text, const char* end, const char* slash, const 
 {
     const char* tail = slash + 2;
     const Tail facts = readTail(tail, lineEnd, end);
-    const bool blankTail = facts.blank;
 
     const char* indentFrom = slash;
     while (indentFrom > text && isBlank(indentFrom[-1]))
@@ -127,10 +133,12 @@ void convertComment(const char* text, const char* end, const char* slash, const 
         sink.refuse(slash, RuleId::commentSplicesLine);
     }
 
-    const Edit first = !group.open                ? Edit::openBlock
-                       : groupEnds && blankTail ? Edit::closeBlock
-                                                : Edit::continueBlock;
-    const bool endsBlock = groupEnds && (!group.open || !blankTail);
+    // A group's last comment whose tail is blank takes the closer in place of its slashes.
+    const bool closesInPlace = group.open && groupEnds && isBlankTail(tail, lineEnd);
+    const Edit first = !group.open     ? Edit::openBlock
+                       : closesInPlace ? Edit::closeBlock
+                                       : Edit::continueBlock;
+    const bool endsBlock = groupEnds && (!group.open || !closesInPlace);
     sink.convert(slash, first, endsBlock ? lineEnd : nullptr);
     group.open = !groupEnds;
 }
@@ -141,9 +149,13 @@ class CommentCodes {
 public:
     static constexpr uint8_t kEndsBlock = 8;
 
-    explicit CommentCodes(size_t comments)
-        : codes_(editCodeRoom(comments)), room_(codes_ == nullptr ? 0 : comments)
+    // Starts the plan of a text of `comments` line comments.
+    void start(size_t comments)
     {
+        codes_ = editCodeRoom(comments);
+        room_ = codes_ == nullptr ? 0 : comments;
+        count_ = 0;
+        growth_ = 0;
     }
 
     void convert(const char* /*slash*/, Edit first, const char* lineEnd)
@@ -178,11 +190,24 @@ public:
     }
 
 private:
-    uint8_t* const codes_;
-    const size_t room_;
+    uint8_t* codes_ = nullptr;
+    size_t room_ = 0;
     size_t count_ = 0;
     size_t growth_ = 0;
 };
+
+// The plan of the refusing step, for the rewriting step of the same text.
+struct CommentPlan {
+    CommentCodes codes;
+    uint64_t version;  // of the text planned
+    bool made;
+    bool refused;
+};
+
+// The room's state of the file in hand.
+CommentPlan plan{};
+
+const FileStateEntry planEntry{[] { plan = CommentPlan{}; }};
 
 // The second run's sink: the edits written forward. The first run has already reported
 // every text that it refuses.
@@ -239,8 +264,7 @@ void carrySpansOver(const char* text)
     bcCarrySpanLogOver();
 }
 
-// The sink of a scan that only judges: it reports what the pass would refuse, and edits
-// nothing.
+// The sink of a scan that only judges: it reports what the pass refuses, and plans nothing.
 struct RefusalsOnly {
     void convert(const char* /*slash*/, Edit /*first*/, const char* /*lineEnd*/) {}
     void refuse(const char* at, RuleId rule) { reportAt(at, rule); }
@@ -261,39 +285,64 @@ bool scanComments(const BcSpanLog& spans, const char* text, const char* end, Sin
 
 }  // namespace
 
-void reportLineCommentRefusals()
+namespace {
+
+// Reports what the pass refuses in the text as it is, and with `withCodes` plans its rewriting.
+void scanText(bool withCodes)
 {
+    plan.made = false;
     const BcSpanLog& spans = bcConstructSpans();
     const ptrdiff_t bound = textBound();
     if (bound < 0)
         return;
-    RefusalsOnly sink;
-    scanComments(spans, srcContext.buffer, srcContext.buffer + bound, sink);
+    const char* const text = srcContext.buffer;
+    if (!withCodes) {
+        RefusalsOnly sink;
+        scanComments(spans, text, text + bound, sink);
+        return;
+    }
+    plan.codes.start(spans.lineComments);
+    plan.refused = scanComments(spans, text, text + bound, plan.codes);
+    plan.version = textVersion();
+    plan.made = true;
 }
 
-void convertLineComments()
+}  // namespace
+
+void refuseLineComments()
 {
-    const BcSpanLog& spans = bcConstructSpans();
-    const ptrdiff_t bound = textBound();
-    if (bound < 0)
+    // While problems are recorded (the check modes), no rewriting follows but that of a text
+    // without problems for --diff: the plan, whose room costs a small file more than the scan,
+    // waits for the rewriting step.
+    scanText(!fileSink().recordsProblems());
+}
+
+void rewriteLineComments()
+{
+    if (!plan.made || plan.version != textVersion())
+        scanText(true);
+    if (!plan.made)
         return;
-    bool refused = false;
-    const auto scan = [&spans, &refused](const char* text, const char* end, auto& sink) {
-        refused = scanComments(spans, text, end, sink) || refused;
-    };
-    CommentCodes codes(spans.lineComments);
-    scan(srcContext.buffer, srcContext.buffer + bound, codes);
+    plan.made = false;
+    const CommentCodes& codes = plan.codes;
     if (codes.count() == 0)
         return;
+    const BcSpanLog& spans = bcConstructSpans();
     const auto length = static_cast<size_t>(spans.walkEnd);
     applyPlan(
         length, codes.growth(), codes.whole(),
         [&](EditsFromTheEnd& editor) { codes.apply(spans, editor); },
         [&](const char* source, TextWriter& writer) {
             CommentWriter sink{writer};
-            scan(source, source + length, sink);
+            scanComments(spans, source, source + length, sink);
         },
         kNoRoomMessage);
-    if (!refused)
+    if (!plan.refused)
         carrySpansOver(srcContext.buffer);
+}
+
+void convertLineComments()
+{
+    refuseLineComments();
+    rewriteLineComments();
 }

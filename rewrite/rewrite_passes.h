@@ -2,7 +2,11 @@
 // literal pass knows block comments only.
 #pragma once
 
+// The line comment pass: refuseLineComments, then rewriteLineComments.
 void convertLineComments();
-// Reports what convertLineComments would refuse, and changes nothing.
-void reportLineCommentRefusals();
+// Reports what the pass refuses and, unless problems are collected, plans the rewriting of
+// the rest; changes nothing.
+void refuseLineComments();
+// Rewrites the comments by the plan of the text as it is, made first when there is none.
+void rewriteLineComments();
 void wrapQuotedStrings();

@@ -44,7 +44,7 @@ def main():
     pipeline = (root / "converter" / "pipeline.h").read_text()
     table = pipeline[pipeline.index("kPipeline[] = {"):pipeline.index("};", pipeline.index("kPipeline[] = {"))]
     counts = {"checks": table.count("PassRole::check}"),
-              "rewriting passes": table.count("PassRole::refusingRewrite}") + table.count("PassRole::rewrite}")}
+              "rewriting passes": table.count("PassRole::rewrite}")}
     for doc in ("README.md", "HACKING.md", "man/quillet.1.in"):
         text = re.sub(r"\s+", " ", (root / doc).read_text())
         for number, what in re.findall(r"\b(" + "|".join(NUMBERS) + r"|both) (checks|rewriting passes)\b", text):

@@ -31,6 +31,7 @@
 #include "pipeline.h"
 #include "problems.h"
 #include "report_formats.h"
+#include "report_writers.h"
 #include "rules.h"
 #include "src_context.h"
 #include "text_check.h"
@@ -490,14 +491,14 @@ struct ReadBack {
     std::string code;
 };
 
-std::string renderedReport(OutputFormat format, const std::vector<Problem>& problems,
+std::string renderedReport(const ReportWriter& format, const std::vector<Problem>& problems,
                            const std::string& src)
 {
     char* data = nullptr;
     size_t size = 0;
     std::FILE* const kept = stdout;
     stdout = open_memstream(&data, &size);
-    startReport({format, false, false, false});
+    startReport({&format, false, false, false});
     reportProblems("t.cpp", problems, src, nullptr);
     finishReport();
     std::fclose(stdout);
@@ -532,44 +533,72 @@ std::string wordAfter(const std::string& text, std::string_view key, size_t& at,
     return word;
 }
 
-// A line format's records are found at line starts: a source line that full shows never
-// begins one.
-std::vector<ReadBack> readBack(OutputFormat format, const std::string& written)
+// How to read one record of a format back from what it wrote, from `at` on. A line format's
+// records are found at line starts: a source line that full shows never begins one.
+struct FormatReader {
+    const char* name;
+    void (*read)(const std::string& out, size_t& at, ReadBack& record);
+    bool utf16Columns;  // columns in UTF-16 code units, not bytes
+};
+
+void readGccRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\nt.cpp:", at);
+    record.column = numberAfter(out, ":", at);
+}
+
+void readJsonRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\"line\": ", at);
+    record.column = numberAfter(out, "\"column\": ", at);
+    record.code = wordAfter(out, "\"code\": \"", at, '"');
+}
+
+void readSarifRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    if (at == 0)
+        at = out.find("\"results\"");
+    record.code = wordAfter(out, "\"ruleId\": \"", at, '"');
+    record.line = numberAfter(out, "\"startLine\": ", at);
+    record.column = numberAfter(out, "\"startColumn\": ", at);
+}
+
+void readGithubRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\n::error file=t.cpp,line=", at);
+    record.column = numberAfter(out, ",col=", at);
+}
+
+void readMsvcRecord(const std::string& out, size_t& at, ReadBack& record)
+{
+    record.line = numberAfter(out, "\nt.cpp(", at);
+    record.column = numberAfter(out, ",", at);
+    record.code = wordAfter(out, "): error ", at, ':');
+}
+
+constexpr FormatReader kFormatReaders[] = {
+    {"gcc", readGccRecord, false},         {"full", readGccRecord, false},
+    {"json", readJsonRecord, false},       {"json-lines", readJsonRecord, false},
+    {"sarif", readSarifRecord, true},      {"github", readGithubRecord, false},
+    {"msvc", readMsvcRecord, false},
+};
+
+const FormatReader& readerOf(const ReportWriter& format, const std::string& src)
+{
+    for (const FormatReader& reader : kFormatReaders)
+        if (std::string_view(reader.name) == format.name)
+            return reader;
+    fail("a report format that the fuzz target cannot read back", src, format.name);
+}
+
+std::vector<ReadBack> readBack(const FormatReader& reader, const std::string& written)
 {
     const std::string out = "\n" + written;
     std::vector<ReadBack> found;
     size_t at = 0;
     for (;;) {
         ReadBack record{-1, -1, {}};
-        switch (format) {
-        case OutputFormat::gcc:
-        case OutputFormat::full:
-            record.line = numberAfter(out, "\nt.cpp:", at);
-            record.column = numberAfter(out, ":", at);
-            break;
-        case OutputFormat::json:
-        case OutputFormat::jsonLines:
-            record.line = numberAfter(out, "\"line\": ", at);
-            record.column = numberAfter(out, "\"column\": ", at);
-            record.code = wordAfter(out, "\"code\": \"", at, '"');
-            break;
-        case OutputFormat::sarif:
-            if (at == 0)
-                at = out.find("\"results\"");
-            record.code = wordAfter(out, "\"ruleId\": \"", at, '"');
-            record.line = numberAfter(out, "\"startLine\": ", at);
-            record.column = numberAfter(out, "\"startColumn\": ", at);
-            break;
-        case OutputFormat::github:
-            record.line = numberAfter(out, "\n::error file=t.cpp,line=", at);
-            record.column = numberAfter(out, ",col=", at);
-            break;
-        case OutputFormat::msvc:
-            record.line = numberAfter(out, "\nt.cpp(", at);
-            record.column = numberAfter(out, ",", at);
-            record.code = wordAfter(out, "): error ", at, ':');
-            break;
-        }
+        reader.read(out, at, record);
         if (record.line < 0 || record.column < 0)
             return found;
         found.push_back(record);
@@ -630,10 +659,10 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
     for (const Problem& problem : problems)
         if (problemRule(problem.message) == RuleId::none)
             fail("the check mode reported a problem of no rule", src, problemMessage(problem.message));
-    for (const ReportFormatRow& row : kReportFormats) {
-        const OutputFormat format = row.format;
+    for (const ReportWriter& format : kReportWriters) {
         const std::string out = renderedReport(format, problems, src);
-        const std::vector<ReadBack> found = readBack(format, out);
+        const FormatReader& reader = readerOf(format, src);
+        const std::vector<ReadBack> found = readBack(reader, out);
         if (found.size() != problems.size())
             fail("a report format gives another number of problems", src, out);
         for (size_t i = 0; i < found.size(); ++i) {
@@ -641,7 +670,7 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
             if (rule == RuleId::none)
                 fail("a problem of no rule", src, out);
             const std::string& code = ruleRow(rule).code;
-            const int32_t column = format == OutputFormat::sarif
+            const int32_t column = reader.utf16Columns
                                        ? utf16ColumnOf(src, problems[i])
                                        : problems[i].column;
             if (found[i].line != problems[i].line || found[i].column != column ||
@@ -663,11 +692,12 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> problems = takeProblems();
-    // The line comment pass asked only what it would refuse reports the same.
+    // The line comment pass's rewriting step, which plans on its own as the refusing step of a
+    // conversion does, reports the same.
     load(src);
     try {
         runChecks();
-        reportLineCommentRefusals();
+        rewriteLineComments();
     } catch (const FileEnded&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
@@ -774,11 +804,13 @@ void runPipeline(const std::string& src)
     if (src.compare(0, src.size(), srcContext.buffer, src.size()) != 0)
         fail("a check changed the text", src, "");
     expectCursorRewound(src);
-    const bool refused = !survives(kPipeline[kCheckPasses].run);
+    const bool refused = !survives(refuseLineComments);
     const size_t refusedLine = refused ? static_cast<size_t>(bcGetLine()) : 0;
     const Refusal run = refused ? refusalOfRun() : Refusal{false, 0, 0, {}};
     std::string out;
     if (!refused) {
+        if (!survives(rewriteLineComments))
+            fail("the line comment pass refused a text its refusing step accepted", src, "");
         expectLogOfConversion(src);
         if (!survives(wrapQuotedStrings))
             fail("the wrapping pass refused a text", src, "");
@@ -837,9 +869,9 @@ std::string decode(const uint8_t* data, size_t size)
 }
 
 // The first walk sees on arbitrary bytes what the cursor sees driven on every character,
-// with every vector type; and checkEscapedChars logs what it meets: the constructs, the
-// include words, the first backslash in code of each line as its problem, and where the
-// walk ended.
+// with every vector type, and logs what it meets: the constructs, the include words and
+// where the walk ended; checkEscapedChars then reports the first backslash in code of each
+// line as its problem.
 void expectFirstWalkAsCursor(const std::string& src)
 {
     load(src);
@@ -877,9 +909,10 @@ void expectFirstWalkAsCursor(const std::string& src)
     }
     auto record = std::make_unique<ProblemRecord>();
     try {
+        walkConstructs();
         checkEscapedChars();
     } catch (const FileEnded&) {
-        fail("checkEscapedChars gave up a text", src, "");
+        fail("the first walk or checkEscapedChars gave up a text", src, "");
     }
     std::vector<std::pair<int32_t, int32_t>> reported;
     for (const Problem& problem : takeProblems())
@@ -891,7 +924,7 @@ void expectFirstWalkAsCursor(const std::string& src)
         std::vector<int32_t>(bcSpanLog.includes, bcSpanLog.includes + bcSpanLog.includeCount) !=
             includes ||
         bcSpanLog.walkEnd != expected.cursor)
-        fail("checkEscapedChars logs the text otherwise than the cursor finds it", src, "");
+        fail("the first walk logs the text otherwise than the cursor finds it", src, "");
     expectCursorRewound(src);
 }
 

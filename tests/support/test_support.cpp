@@ -152,5 +152,5 @@ void writeBytes(const std::string& path, std::string_view content)
 
 bool logConstructs()
 {
-    return !runCapturing(checkEscapedChars).aborted;
+    return !runCapturing(walkConstructs).aborted;
 }

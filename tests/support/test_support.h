@@ -29,8 +29,8 @@ void unloadText();
 // Runs fn with errno cleared and abortApp returning here instead of ending the process.
 AbortReport runCapturing(const std::function<void()>& fn);
 
-// Runs the first check that walks the text, which leaves its log of the constructs
-// for the passes after it; false when that check refused the text.
+// Runs the first walk, which leaves its log of the constructs for the steps after it; false
+// when it gave up the text.
 bool logConstructs();
 
 // Runs fn in a death test that must end the process with exit status 1, its standard

@@ -44,7 +44,7 @@ TEST(CheckMode, FilesGivenUpLeaveNoStreamOpen)
         words.push_back(path.data());
     const size_t before = openStreams();
     int status = 0;
-    const CheckOptions options{false, {OutputFormat::gcc, false, false, false}, nullptr, {}};
+    const CheckOptions options{false, {outputFormatNamed("gcc"), false, false, false}, nullptr, {}};
     const AbortReport report = runCapturing(
         [&] { status = checkFiles(words.data(), static_cast<int>(words.size()), options); });
     EXPECT_FALSE(report.aborted);
@@ -73,7 +73,7 @@ TEST(CheckMode, StandardInputClosedAtTheStartIsNotRead)
     close(pipeEnds[0]);
     char dash[] = "-";
     char* words[] = {dash};
-    CheckOptions options{false, {OutputFormat::gcc, false, false, false}, nullptr, {}};
+    CheckOptions options{false, {outputFormatNamed("gcc"), false, false, false}, nullptr, {}};
     options.stdinClosed = true;
     int status = 0;
     const AbortReport report = runCapturing([&] { status = checkFiles(words, 1, options); });

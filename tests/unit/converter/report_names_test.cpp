@@ -19,7 +19,7 @@ struct NameRow {
     std::string uri;     // sarif
 };
 
-std::string reportOf(const std::string& path, OutputFormat format)
+std::string reportOf(const std::string& path, const ReportWriter* format)
 {
     std::string word = path;
     char* words[] = {word.data()};
@@ -59,24 +59,24 @@ TEST(ReportNames, ControlBytesAndBytesOfNoCharacterCannotBreakAReportLine)
     for (const NameRow& row : rows) {
         const std::string path = dir + row.name;
         writeBytes(path, "int  x;\n");
-        EXPECT_EQ(reportOf(path, OutputFormat::gcc), row.quoted + ":1:4: error: " + message + "\n");
-        EXPECT_EQ(reportOf(path, OutputFormat::msvc),
+        EXPECT_EQ(reportOf(path, outputFormatNamed("gcc")), row.quoted + ":1:4: error: " + message + "\n");
+        EXPECT_EQ(reportOf(path, outputFormatNamed("msvc")),
                   row.quoted + "(1,4): error Q104: " + message + "\n");
-        EXPECT_EQ(reportOf(path, OutputFormat::github),
+        EXPECT_EQ(reportOf(path, outputFormatNamed("github")),
                   "::error file=" + row.github + ",line=1,col=4,title=double-space::" + message +
                       "\n");
-        EXPECT_EQ(reportOf(path, OutputFormat::jsonLines),
+        EXPECT_EQ(reportOf(path, outputFormatNamed("json-lines")),
                   "{\"path\": \"" + row.json +
                       "\", \"line\": 1, \"column\": 4, \"rule\": \"double-space\", \"code\": "
                       "\"Q104\", \"message\": \"" + message + "\"}\n");
-        EXPECT_NE(reportOf(path, OutputFormat::sarif)
+        EXPECT_NE(reportOf(path, outputFormatNamed("sarif"))
                       .find("{\"uri\": \"file://" + dir + row.uri + "\"}"),
                   std::string::npos)
             << row.uri;
         const std::string missing = path + ".c";
         std::string word = missing;
         char* words[] = {word.data()};
-        const CheckOptions options{false, {OutputFormat::gcc, false, false, false}, nullptr, {}};
+        const CheckOptions options{false, {outputFormatNamed("gcc"), false, false, false}, nullptr, {}};
         const AbortReport report = runCapturing([&] { checkFiles(words, 1, options); });
         const std::string quotedMissing =
             row.quoted.front() == '"' ? row.quoted.substr(0, row.quoted.size() - 1) + ".c\""
@@ -97,7 +97,7 @@ TEST(ReportNames, SarifTakesEveryLeadingDotSlashOffARelativeUri)
     if (relative.empty())
         GTEST_SKIP() << "the scratch directory is on another drive";
     ASSERT_FALSE(relative.starts_with("./")) << relative;
-    const std::string report = reportOf("././" + relative, OutputFormat::sarif);
+    const std::string report = reportOf("././" + relative, outputFormatNamed("sarif"));
     EXPECT_NE(report.find("{\"uri\": \"" + relative + "\", \"uriBaseId\": \"SRCROOT\"}"),
               std::string::npos)
         << report;

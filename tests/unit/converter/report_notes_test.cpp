@@ -15,7 +15,7 @@
 namespace {
 
 // The report of --check of one file in a form.
-AbortReport checkedIn(OutputFormat format, const std::string& path, int& status)
+AbortReport checkedIn(const ReportWriter* format, const std::string& path, int& status)
 {
     std::vector<char*> words{const_cast<char*>(path.c_str())};
     const CheckOptions options{false, {format, false, false, false}, nullptr, {}};
@@ -33,21 +33,21 @@ TEST(ReportForms, NotesAndPlacesInEachForm)
     writeBytes(path, "\xef\xbb\xbf/* \xc3\xa9\xf0\x9f\x98\x80 */ x  = 1;\n");
     const std::string& note = pinned::kByteOrderMarkNote;
     const struct {
-        OutputFormat format;
+        const ReportWriter* format;
         std::vector<std::string> shown;  // in this order
     } rows[] = {
-        {OutputFormat::gcc, {":1:1: note: " + note + "\n", ":1:1: error: ", ":1:18: error: "}},
-        {OutputFormat::full,
+        {outputFormatNamed("gcc"), {":1:1: note: " + note + "\n", ":1:1: error: ", ":1:18: error: "}},
+        {outputFormatNamed("full"),
          {":1:1: note: " + note + "\n", ":1:1: error: ", "      = help: keep to ASCII",
           ":1:18: error: ", "      = help: quillet --fix mends this\n"}},
-        {OutputFormat::msvc, {"(1,1): info Q101: " + note + "\n", "(1,1): error Q101", "(1,18): error Q104"}},
-        {OutputFormat::github,
+        {outputFormatNamed("msvc"), {"(1,1): info Q101: " + note + "\n", "(1,1): error Q101", "(1,18): error Q104"}},
+        {outputFormatNamed("github"),
          {"::notice file=", ",line=1,col=1,title=invalid-character::" + note + "\n",
           ",line=1,col=1,title=invalid-character::", ",line=1,col=18,title=double-space::"}},
-        {OutputFormat::jsonLines,
+        {outputFormatNamed("json-lines"),
          {"\"column\": 1, \"rule\": \"invalid-character\"", "\"notes\": [\"" + note + "\"]}\n",
           "\"column\": 18, \"rule\": \"double-space\""}},
-        {OutputFormat::sarif,
+        {outputFormatNamed("sarif"),
          {"\"columnKind\": \"utf16CodeUnits\"", "\"startColumn\": 1}", "\"startColumn\": 13}",
           "\"executionSuccessful\": true", "{\"level\": \"note\", \"message\": {\"text\": \"" + note}},
     };
@@ -75,13 +75,13 @@ TEST(ReportForms, AnUnreadableFileIsAnErrorOfItsOwnCode)
     for (const char c : path)
         property += c == ':' ? std::string("%3A") : std::string(1, c);
     const struct {
-        OutputFormat format;
+        const ReportWriter* format;
         std::string shown;
     } rows[] = {
-        {OutputFormat::gcc, ""},
-        {OutputFormat::msvc, path + ": error Q001: readSrcFile(): can't open the source file. ("},
-        {OutputFormat::github, "::error file=" + property + ",title=unreadable-file::readSrcFile(): "},
-        {OutputFormat::sarif, "}}], \"descriptor\": {\"id\": \"Q001\", \"index\": 0}}"},
+        {outputFormatNamed("gcc"), ""},
+        {outputFormatNamed("msvc"), path + ": error Q001: readSrcFile(): can't open the source file. ("},
+        {outputFormatNamed("github"), "::error file=" + property + ",title=unreadable-file::readSrcFile(): "},
+        {outputFormatNamed("sarif"), "}}], \"descriptor\": {\"id\": \"Q001\", \"index\": 0}}"},
     };
     for (const auto& row : rows) {
         int status = 0;
@@ -107,7 +107,7 @@ TEST(ReportForms, SarifIndicesNameTheirRules)
     std::string first = dir + "a.c";
     std::string second = dir + "b.c";
     std::vector<char*> words{first.data(), second.data()};
-    const CheckOptions options{false, {OutputFormat::sarif, false, false, false}, nullptr, {}};
+    const CheckOptions options{false, {outputFormatNamed("sarif"), false, false, false}, nullptr, {}};
     const AbortReport report = runCapturing([&] { checkFiles(words.data(), 2, options); });
     const std::string& out = report.out;
     const size_t rulesAt = out.find("\"rules\": [");
@@ -143,7 +143,7 @@ TEST(ReportForms, ANoteGoesWithTheProblemsOfItsOwnFile)
     for (const bool ownFile : {true, false}) {
         SCOPED_TRACE(ownFile ? "its own file" : "the file before");
         const AbortReport report = runCapturing([&] {
-            startReport({OutputFormat::jsonLines, false, false, false});
+            startReport({outputFormatNamed("json-lines"), false, false, false});
             const ProblemRecord record;
             if (!ownFile)
                 reportNote("a.c", "a note", rule);

@@ -181,7 +181,7 @@ TEST(Rules, ContentRefusalsAreRulesAndOtherFailuresNot)
     std::string missing = dir + "missing.cpp";
     writeBytes(empty, "");
     std::vector<char*> words{empty.data(), missing.data()};
-    const CheckOptions options{false, {OutputFormat::jsonLines, false, false, false}, nullptr, {}};
+    const CheckOptions options{false, {outputFormatNamed("json-lines"), false, false, false}, nullptr, {}};
     int status = 0;
     const AbortReport report = runCapturing([&] { status = checkFiles(words.data(), 2, options); });
     EXPECT_EQ(status, 2);

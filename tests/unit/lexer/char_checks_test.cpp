@@ -2,10 +2,13 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check_rows.h"
 #include "messages.h"
 #include "pipeline.h"
+#include "problems.h"
 #include "src_context.h"
 #include "test_support.h"
 
@@ -79,7 +82,7 @@ TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
     for (const std::string_view text : kAccepted) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
         loadText(text);
-        for (size_t i = 0; i < kCheckPasses; ++i) {
+        for (size_t i = 0; i < kChecksEnd; ++i) {
             SCOPED_TRACE(kPipeline[i].name);
             const AbortReport report = runCapturing(kPipeline[i].run);
             EXPECT_FALSE(report.aborted) << report.out;
@@ -96,4 +99,40 @@ TEST(CharChecks, AcceptedTextsPassEveryCheckAndLeaveTheCursorRewound)
 TEST(CharChecks, VerdictsHoldWhereverTheTextFallsInTheBlocks)
 {
     expectSameVerdictsAtEveryShift(kRefusals, kAccepted);
+}
+
+// Collecting, the check reports the first backslash in code of each line, after the first
+// walk or without it, and none that a construct holds, closed or open to the text's end.
+TEST(CharChecks, ReportEveryLineOfABackslashInCodeAndNoneInAConstruct)
+{
+    using Places = std::vector<std::pair<int32_t, int32_t>>;
+    const struct {
+        std::string_view text;
+        Places places;
+    } rows[] = {
+        {"a \\ b \\\n\"\\n\" \\\n", {{1, 3}, {2, 6}}},
+        {"x \\\n/* \\ */ y \\\n// \\\n", {{1, 3}, {2, 11}}},
+        {"#define A \\\n/* a \\ b", {{1, 11}}},
+        {"'\\'' \\\n\"a\\", {{1, 6}}},
+        {"/* \\ */ \"\\\\\" '\\\\' // \\\n", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
+        for (const bool walkedFirst : {false, true}) {
+            loadText(row.text);
+            Places places;
+            {
+                const ProblemRecord record;
+                if (walkedFirst)
+                    walkConstructs();
+                checkEscapedChars();
+                for (const Problem& problem : takeProblems()) {
+                    EXPECT_EQ(problemMessage(problem.message), kBackslash);
+                    places.emplace_back(problem.line, problem.column);
+                }
+            }
+            EXPECT_EQ(places, row.places) << (walkedFirst ? "after the first walk" : "alone");
+            unloadText();
+        }
+    }
 }

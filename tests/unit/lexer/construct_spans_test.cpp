@@ -50,18 +50,20 @@ std::vector<Span> logged(const BcSpanLog& log)
 
 }  // namespace
 
-// The checks after the first walk judge its log: on any text it must hold every construct
-// the cursor finds, where it opens and closes, whether the first check or a check of its
-// own walked the text.
+// The checks judge the log of the first walk: on any text it must hold every construct the
+// cursor finds, where it opens and closes, whether the first walk or a check of its own
+// walked the text.
 TEST(BcSpans, LogHoldsEveryConstructTheCursorFinds)
 {
     forRandomTexts(13, [](const std::string& text) {
         loadText(text);
         const std::vector<Span> expected = spansStepByStep();
         const auto end = static_cast<int32_t>(srcContext.cursor - srcContext.buffer);
-        if (!runCapturing(checkEscapedChars).aborted) {
-            EXPECT_EQ(logged(bcConstructSpans()), expected);
-        }
+        ASSERT_FALSE(runCapturing(walkConstructs).aborted);
+        const BcSpanLog* const walked = bcLogOfText();
+        ASSERT_NE(walked, nullptr);
+        EXPECT_EQ(logged(*walked), expected);
+        EXPECT_EQ(walked->walkEnd, end);
         unloadText();
         loadText(text);
         const BcSpanLog& log = bcConstructSpans();
@@ -90,7 +92,7 @@ TEST(BcSpans, ChecksNeverJudgeTheConstructsOfAnEarlierText)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.second);
         loadText(row.first);
-        ASSERT_FALSE(runCapturing(checkEscapedChars).aborted);
+        ASSERT_FALSE(runCapturing(walkConstructs).aborted);
         unloadText();
         loadText(row.second);
         const AbortReport report = runCapturing(row.check);

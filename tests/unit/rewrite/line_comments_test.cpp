@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "pipeline.h"
 #include "src_context.h"
 #include "test_support.h"
+#include "text_layout.h"
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
@@ -21,15 +23,15 @@ struct Conversion {
     std::string_view converted;
 };
 
-// The pass finds the comments itself, or reads them from the checks' log when the checks
-// have walked the text; both ways must convert alike.
+// The pass finds the comments itself, or reads them from the log of the first walk; both
+// ways must convert alike.
 const bool kWalkedFirst[] = {false, true};
 
 std::string convert(std::string_view source, bool walkedFirst)
 {
     loadText(source);
     if (walkedFirst && !logConstructs())
-        ADD_FAILURE() << "the checks refused " << testing::PrintToString(std::string(source));
+        ADD_FAILURE() << "the first walk gave up " << testing::PrintToString(std::string(source));
     convertLineComments();
     std::string converted = bufferText();
     unloadText();
@@ -231,4 +233,47 @@ TEST(ConvertLineComments, RefusesOnBothPathsOfTheTailReader)
     for (const std::string_view rest : {"y;\n"sv, std::string_view(kLongRest)})
         for (const Refusal& row : rows)
             expectRefused(row, rest);
+}
+
+// The text in the buffer becomes `text`, a change of the text in hand, as a pass makes one.
+void changeTextTo(std::string_view text)
+{
+    char* const buffer = changeText();
+    std::memset(buffer, 0, static_cast<size_t>(srcContext.bufferSize));
+    std::memcpy(buffer, text.data(), text.size());
+    srcContext.srcSize = static_cast<int32_t>(text.size());
+}
+
+// The rewriting step follows the refusing step's plan only on the text it planned: on a text
+// changed since, it plans again, and refuses what the pass refuses.
+TEST(ConvertLineComments, RewritesByThePlanOfTheTextAsItIs)
+{
+    const struct {
+        std::string_view planned;
+        std::string_view rewritten;
+        std::string_view converted;
+    } rows[] = {
+        {"x; // a\n", "// b\n// c\ny;\n", "/* b\n * c */\ny;\n"},
+        {"// a\n// b\n", "x; // c\n", "x; /* c */\n"},
+        {"y;\n", "x; // c\n", "x; /* c */\n"},
+        {"x; // c\n", "y;\n", "y;\n"},
+        {"x; // a\n", "x; // */\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.rewritten)));
+        layOutText(row.planned, "t.cpp", 1, 256);
+        ASSERT_FALSE(runCapturing(refuseLineComments).aborted);
+        EXPECT_EQ(bufferText(), row.planned);
+        changeTextTo(row.rewritten);
+        const AbortReport report = runCapturing(rewriteLineComments);
+        if (row.converted.empty()) {
+            EXPECT_TRUE(report.aborted);
+            EXPECT_EQ(report.out, fileReport(1, "t.cpp", 1, kEarlyEnd));
+            EXPECT_EQ(bufferText(), row.rewritten);
+        } else {
+            EXPECT_FALSE(report.aborted) << report.out;
+            EXPECT_EQ(bufferText(), row.converted);
+        }
+        unloadText();
+    }
 }
