@@ -36,6 +36,7 @@ public:
     }
     void noteLine(const char* /*place*/, int32_t /*line*/) override {}
     bool judgesRegularFilesOnly() const override { return false; }
+    bool recordsProblems() const override { return false; }
 };
 
 }  // namespace
