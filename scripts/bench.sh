@@ -190,13 +190,14 @@ fast_tools() {  # fast_tools SIZE: one round of every fast tool on one input
 
 # fix_blank_ended SIZE: one timed quillet --fix of a fresh copy of the blank-ended file, which
 # mends every line; the copy, made untimed, is settled first like every written file.
+# fix_blank_ended SIZE [KEY PROGRAM]: the same with another build, timed under KEY.
 fix_blank_ended() {
     local copy=fix-${file_of[$1]}
     rm -f "$copy"
     cp "${file_of[$1]}" "$copy"
     sync
-    run "fix/$1" "$bin/quillet" --fix "$copy" 2>/dev/null ||
-        { echo "bench: quillet --fix $copy exited with $?" >&2; exit 1; }
+    run "${2:-fix}/$1" "${3:-$bin/quillet}" --fix "$copy" 2>/dev/null ||
+        { echo "bench: ${3:-quillet} --fix $copy exited with $?" >&2; exit 1; }
 }
 
 check_blank_ended() {  # check_blank_ended SIZE: one timed quillet --check, which finds problems
@@ -226,6 +227,7 @@ for ((round = 1; round <= runs; ++round)); do
     fi
     settle
     run check/units "$bin/quillet" --check "${units[@]}"
+    [ -z "$baseline" ] || run base-check/units "$baseline" --check "${units[@]}"
     for form in json sarif; do
         run "check-$form/units" "$bin/quillet" --check --output-format=$form "${units[@]}"
         run "check-$form/16mb-blank" "$bin/quillet" --check --output-format=$form b16.cpp 2>/dev/null ||
@@ -238,6 +240,7 @@ for ((round = 1; round <= runs; ++round)); do
         { echo "bench: quillet --check --baseline b16-recorded.txt b16.cpp exited with $?" >&2; exit 1; }
     fix_blank_ended 4mb-blank
     fix_blank_ended 16mb-blank
+    [ -z "$baseline" ] || fix_blank_ended 16mb-blank base-fix "$baseline"
 done
 if [ -n "$baseline" ]; then
     measure baseline/64mb "$baseline" s64.cpp
@@ -463,8 +466,12 @@ if [ -n "$baseline" ]; then
 fi
 ratio_row "quillet / cp, 64 MB (for reference)" quillet/64mb cp/64mb "" ""
 ratio_row "quillet time(64 MB) / time(16 MB)" quillet/64mb quillet/16mb "<=" 4.5
-[ -z "$baseline" ] ||
-    ratio_row "quillet / baseline, 200 files (for reference)" quillet/units baseline/units "" ""
+if [ -n "$baseline" ]; then
+    ratio_row "quillet / baseline, 200 files" quillet/units baseline/units "<=" 1.10
+    ratio_row "quillet / baseline, --check of the 200 files" check/units base-check/units "<=" 1.10
+    ratio_row "quillet / baseline, --fix 16 MB blank ends" fix/16mb-blank base-fix/16mb-blank \
+        "<=" 1.10
+fi
 if [ $have_uncrustify -eq 1 ]; then
     ratio_row "uncrustify / quillet, 200 files" uncrustify/units paired/units ">=" 100
     if [ -n "$baseline" ]; then
