@@ -11,7 +11,7 @@ import sys
 
 # The product's libraries, lowest first, then the programs on top of them all.
 LAYERS = ["quillet_platform", "quillet_record", "quillet_lexer", "quillet_rewrite", "quillet_pipeline",
-          "quillet_json", "quillet_gate", "programs"]
+          "quillet_json", "quillet_gate", "quillet_lsp", "programs"]
 ROOMS = ["platform", "converter", "lexer", "rewrite", "gate", "tools"]
 # yesbox shares nothing with quillet: its files include only each other.
 APART = ["msgbox"]

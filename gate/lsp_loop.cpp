@@ -1,0 +1,67 @@
+// The language server's loop: reading batches of messages, answering them.
+#include "lsp_loop.h"
+
+#include <vector>
+
+#include "json_reader.h"
+#include "json_writer.h"
+#include "lsp_framing.h"
+
+namespace {
+
+struct Taken {
+    Frame::Kind kind;
+    std::string body;
+    JsonReading reading;
+};
+
+// The messages that can be had now: one, waiting for it, and those that follow it without
+// waiting.
+std::vector<Taken> takeBatch(FrameReader& reader)
+{
+    std::vector<Taken> batch;
+    do {
+        Frame frame = reader.next();
+        Taken taken{frame.kind, std::move(frame.body), {}};
+        if (taken.kind == Frame::Kind::message)
+            taken.reading = parseJson(taken.body);
+        batch.push_back(std::move(taken));
+    } while (batch.back().kind != Frame::Kind::end && reader.messageReady());
+    return batch;
+}
+
+}  // namespace
+
+int runLanguageServer(ByteSource& input, ByteSink& output, const LanguageServer::Log& log,
+                      ServerPlatform platform)
+{
+    bool outputFailed = false;
+    std::string written;
+    const auto send = [&](const JsonValue& message) {
+        written.clear();
+        writeJson(message, written);
+        if (!outputFailed && !writeFrame(output, written)) {
+            outputFailed = true;
+            log("quillet-lsp: standard output can't be written");
+        }
+    };
+    LanguageServer server(send, log, platform);
+    FrameReader reader(input);
+    for (;;) {
+        std::vector<Taken> batch = takeBatch(reader);
+        for (const Taken& taken : batch)
+            if (taken.kind == Frame::Kind::message && taken.reading.ok)
+                server.look(taken.reading.value);
+        for (const Taken& taken : batch) {
+            if (taken.kind == Frame::Kind::end)
+                return server.exitStatus();
+            if (taken.kind == Frame::Kind::tooLarge)
+                server.receiveTooLarge();
+            else
+                server.receive(taken.reading);
+            if (server.exited())
+                return server.exitStatus();
+        }
+        server.endBatch();
+    }
+}

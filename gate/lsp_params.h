@@ -1,0 +1,52 @@
+// Reading the parameters of a message: a member missing or of the wrong kind is a fault of
+// the client's, answered with "invalid params".
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "json_value.h"
+#include "lsp_positions.h"
+
+struct BadParams {
+    std::string why;
+};
+
+// The member `key` of `object`; BadParams when `object` is no object or has none.
+const JsonValue& memberOf(const JsonValue& object, std::string_view key);
+// The member when `object` is an object that has one and it is not null; else null.
+const JsonValue* optionalMember(const JsonValue& object, std::string_view key);
+
+const std::string& stringOf(const JsonValue& value, std::string_view what);
+int64_t integerOf(const JsonValue& value, std::string_view what);
+const JsonObject& objectOf(const JsonValue& value, std::string_view what);
+const JsonArray& arrayOf(const JsonValue& value, std::string_view what);
+
+// The member's value, of that kind.
+inline const std::string& stringAt(const JsonValue& object, std::string_view key)
+{
+    return stringOf(memberOf(object, key), key);
+}
+inline int64_t integerAt(const JsonValue& object, std::string_view key)
+{
+    return integerOf(memberOf(object, key), key);
+}
+
+// A Position or a Range of the protocol.
+TextPosition positionOf(const JsonValue& value);
+struct TextRange {
+    TextPosition start;
+    TextPosition end;
+};
+TextRange rangeOf(const JsonValue& value);
+
+// Whether `object`'s member at the path of keys is true.
+bool flagAt(const JsonValue& object, std::initializer_list<std::string_view> path);
+// The member at the path of keys, or null.
+const JsonValue* memberAt(const JsonValue& object, std::initializer_list<std::string_view> path);
+
+// The protocol's JSON for positions and ranges.
+JsonValue positionJson(TextPosition position);
+JsonValue rangeJson(TextPosition start, TextPosition end);

@@ -1,0 +1,46 @@
+// Positions as the protocol counts them: a line and a character offset in it, the offset in
+// UTF-16 code units or in UTF-8 bytes. A line ends at LF, CR LF or a lone CR.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+enum class PositionEncoding { utf16, utf8 };
+
+struct TextPosition {
+    int64_t line;
+    int64_t character;
+
+    bool operator==(const TextPosition&) const = default;
+};
+
+class LineTable {
+public:
+    explicit LineTable(std::string_view text);
+
+    // The position of the byte at `offset` (at most the text's size). An offset inside a
+    // character counts from that character's start.
+    TextPosition positionOf(int64_t offset, PositionEncoding encoding) const;
+
+    // The byte offset of a client's position, clamped: past a line's end to its end (before
+    // its line end), past the last line to the end of the text, inside a character to its
+    // start.
+    int64_t offsetOf(TextPosition position, PositionEncoding encoding) const;
+
+    // The line of the byte at `offset`, from 0.
+    int64_t lineOf(int64_t offset) const;
+
+    int64_t lineCount() const { return static_cast<int64_t>(starts_.size()); }
+    // Where line `line` begins, and where its text ends (before its line end).
+    int64_t lineStart(int64_t line) const { return starts_[static_cast<size_t>(line)]; }
+    int64_t lineEnd(int64_t line) const;
+
+    // The length of the character at `offset`: of its UTF-8 sequence, 1 for a byte of none.
+    int64_t characterLength(int64_t offset) const;
+
+private:
+    std::string_view text_;
+    std::vector<int64_t> starts_;   // of each line
+    std::vector<bool> ascii_;       // whether the line holds ASCII only
+};
