@@ -25,14 +25,15 @@ TEXT = ("/* \u00e9 \U0001F600 */  b;\n"
         "\tx  = 1;\n"
         "puts(\"\");\n"
         "int a; \n")
-# (line, column, end column, code) from 0, columns in bytes as Neovim keeps them: the `é` is
-# two bytes, the emoji four; a problem covers its whole character.
+# (line, column, end line, end column, code) from 0, columns in bytes as Neovim keeps them:
+# the `é` is two bytes, the emoji four; a problem covers its whole character, the trailing
+# blank's the line feed it reports.
 DIAGNOSTICS = [
-    (0, 3, 5, "Q101"),
-    (0, 13, 14, "Q104"),
-    (1, 2, 3, "Q104"),
-    (2, 6, 7, "Q202"),
-    (3, 6, 7, "Q103"),
+    (0, 3, 0, 5, "Q101"),
+    (0, 13, 0, 14, "Q104"),
+    (1, 2, 1, 3, "Q104"),
+    (2, 6, 2, 7, "Q202"),
+    (3, 7, 4, 0, "Q103"),
 ]
 # The quick fix of the problem on line 2 mends that line alone.
 AFTER_QUICK_FIX = TEXT.replace("\tx  = 1;", "\tx = 1;")
@@ -41,14 +42,15 @@ AFTER_FORMATTING = ("/* \u00e9 \U0001F600 */ b;\n"
                     "\tx = 1;\n"
                     "puts(\"\");\n"
                     "int a;\n")
-LEFT = [(0, 3, 5, "Q101"), (2, 6, 7, "Q202")]
+LEFT = [(0, 3, 0, 5, "Q101"), (2, 6, 2, 7, "Q202")]
 
 LUA_SCRIPT = r"""
 local found = {}
 local function diagnostics(buf)
   local list = {}
   for _, d in ipairs(vim.diagnostic.get(buf)) do
-    table.insert(list, { d.lnum, d.col, d.end_col, d.code, d.source, d.severity, d.message })
+    table.insert(list, { d.lnum, d.col, d.end_lnum, d.end_col, d.code, d.source, d.severity,
+                         d.message })
   end
   table.sort(list, function(a, b) return a[1] < b[1] or (a[1] == b[1] and a[2] < b[2]) end)
   return list
@@ -69,19 +71,22 @@ local ok, err = pcall(function()
                    context = context }
   local answers = vim.lsp.buf_request_sync(buf, 'textDocument/codeAction', params, 20000)
   found.actions = {}
+  local quick_fix
   for _, answer in pairs(answers or {}) do
     assert(answer.err == nil, vim.inspect(answer.err))
     for _, action in ipairs(answer.result or {}) do
-      if action.edit == nil and action.data ~= nil then
+      if action.edit == nil then
         local resolved = vim.lsp.buf_request_sync(buf, 'codeAction/resolve', action, 20000)
-        for _, r in pairs(resolved) do action = r.result end
+        for _, r in pairs(resolved or {}) do
+          assert(r.err == nil, vim.inspect(r.err))
+          action = r.result
+        end
       end
       table.insert(found.actions, { action.title, action.kind, action.isPreferred == true })
-      if action.kind == 'quickfix' then
-        vim.lsp.util.apply_workspace_edit(action.edit, 'utf-16')
-      end
+      if action.kind == 'quickfix' then quick_fix = action end
     end
   end
+  if quick_fix then vim.lsp.util.apply_workspace_edit(quick_fix.edit, 'utf-16') end
   found.after_quick_fix = text(buf)
 
   vim.lsp.buf.formatting_sync(nil, 20000)
@@ -117,12 +122,12 @@ def checked_messages(quillet, work):
 
 
 def compare(what, found, expected, messages, problems):
-    seen = [tuple(d[:4]) for d in found]
+    seen = [tuple(d[:5]) for d in found]
     if seen != expected:
         problems.append(f"{what}: {seen}, expected {expected}")
         return
     for d in found:
-        if d[4:] != ["quillet", 1, messages[(d[0], d[1])]]:
+        if d[5:] != ["quillet", 1, messages[(d[0], d[1])]]:
             problems.append(f"{what}: {d} is not an error of quillet with --check's message")
 
 

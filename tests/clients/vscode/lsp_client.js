@@ -84,7 +84,7 @@ function expectedDiagnostics(name, text) {
 function sameDiagnostics(what, document, found, expected) {
   const seen = found.map((d) => ({ line: d.range.start.line, character: d.range.start.character,
                                    covers: document.getText(d.range), code: d.code,
-                                   rule: d.data, message: d.message, source: d.source,
+                                   rule: d.data && d.data.rule, message: d.message, source: d.source,
                                    severity: d.severity }));
   const wanted = expected.map((d) => ({ ...d, source: 'quillet', severity: 1 }));
   const a = JSON.stringify(seen);
