@@ -1,14 +1,38 @@
 // The language server's commands: quillet.explain and quillet.convert.
 #include <string>
 
+#include <cstdio>
+
 #include "explain_mode.h"
+#include "file_calls.h"
+#include "lsp_convert.h"
 #include "lsp_params.h"
 #include "lsp_server.h"
 #include "rules.h"
 
 namespace {
 
+constexpr int kMessageError = 1;
 constexpr int kMessageInfo = 3;
+
+// Whether the file at the path holds exactly `text`.
+bool fileHolds(const std::string& path, const std::string& text)
+{
+    FILE* const stream = openSourceStream(path.c_str(), "rb");
+    if (stream == nullptr)
+        return false;
+    std::string bytes;
+    char chunk[1 << 16];
+    bool same = true;
+    for (size_t got; same && (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0;) {
+        same = bytes.size() + got <= text.size() &&
+               text.compare(bytes.size(), got, chunk, got) == 0;
+        bytes.append(chunk, got);
+    }
+    same = same && std::ferror(stream) == 0 && bytes.size() == text.size();
+    std::fclose(stream);
+    return same;
+}
 
 }  // namespace
 
@@ -48,5 +72,13 @@ JsonValue LanguageServer::convertCommand(const JsonArray& arguments)
         throw RpcFailure{kRpcRequestFailed, "the document " + uri + " is not open"};
     if (arguments.size() > 1 && integerOf(arguments[1], "version") != document->version)
         throw RpcFailure{kRpcRequestFailed, "the document has moved on from that version"};
-    throw RpcFailure{kRpcRequestFailed, "quillet.convert is not available in this build"};
+    if (!document->path)
+        throw RpcFailure{kRpcRequestFailed, "only a file can be converted, not " + uri};
+    if (!fileHolds(*document->path, document->text))
+        throw RpcFailure{kRpcRequestFailed, "unsaved changes: the file on disk is not the document's text"};
+    const Conversion conversion = convertInProcess(*document->path);
+    showMessage(conversion.converted ? kMessageInfo : kMessageError, conversion.out + conversion.err);
+    return JsonObject{{"converted", conversion.converted},
+                      {"stdout", conversion.out},
+                      {"stderr", conversion.err}};
 }

@@ -156,12 +156,12 @@ std::vector<TextEdit> LanguageServer::actionEdits(Document& document, int64_t li
 
 JsonValue LanguageServer::codeActions(const JsonValue& params)
 {
+    const TextRange range = rangeOf(memberOf(params, "range"));
+    const JsonValue* const only = optionalMember(memberOf(params, "context"), "only");
     Document* const found = documents_.find(uriOf(params));
     if (found == nullptr)
         return JsonArray{};
     Document& document = *found;
-    const TextRange range = rangeOf(memberOf(params, "range"));
-    const JsonValue* const only = optionalMember(memberOf(params, "context"), "only");
     const TextMends mends = mendsOf(document);
     JsonArray actions;
     if (mends.edits.empty())
@@ -226,16 +226,16 @@ void LanguageServer::noteFormattingOptions()
 
 JsonValue LanguageServer::formatting(const JsonValue& params)
 {
-    noteFormattingOptions();
     Document& document = openDocument(params);
+    noteFormattingOptions();
     return textEditsJson(mendsOf(document).edits, document.lines(), traits_.encoding);
 }
 
 JsonValue LanguageServer::rangeFormatting(const JsonValue& params)
 {
-    noteFormattingOptions();
-    Document& document = openDocument(params);
     const TextRange range = rangeOf(memberOf(params, "range"));
+    Document& document = openDocument(params);
+    noteFormattingOptions();
     // A range that ends at the start of a line takes none of it.
     const int64_t last = range.end.character == 0 && range.end.line > range.start.line
                              ? range.end.line - 1

@@ -30,9 +30,11 @@ bool descriptorReady(int descriptor)
     switch (GetFileType(handle)) {
     case FILE_TYPE_PIPE: {
         DWORD waiting = 0;
-        // A pipe whose writer has gone fails the peek: its end is there.
+        // A pipe whose writer has gone fails the peek: its end is there. One that can't be
+        // peeked at all (Wine's view of a Unix pipe) is taken as not ready: a read then
+        // waits only once nothing else is left to do.
         if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr))
-            return true;
+            return GetLastError() == ERROR_BROKEN_PIPE;
         return waiting > 0;
     }
     case FILE_TYPE_CHAR:

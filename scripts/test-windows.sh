@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the windows preset and runs all its tests under a fresh, headless Wine:
-# the unit tests, every end-to-end case and yesbox's tests; then packs the zip and uses it
+# the unit tests, every end-to-end case and yesbox's tests, and the language server driven by
+# the protocol's client; then packs the zip and uses it
 # at the cmd.exe prompt as the README's Windows section says.
 #   scripts/test-windows.sh [--jobs N] [ctest arguments...]   (N: the build's jobs; default the cores)
 set -euo pipefail
@@ -37,6 +38,10 @@ fi
 # shellcheck disable=SC1091
 . "$session/wine-env.sh"
 ctest --preset windows "$@"
+
+echo "== the language server under Wine"
+python3 tests/clients/lsp/lsp_protocol.py --wine=/usr/lib/wine/wine64 \
+    build/windows/bin/quillet-lsp.exe build/windows/bin/quillet.exe
 
 echo "== the zip at the prompt"
 rm -f build/windows/packages/quillet-*-win64.zip

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lsp_positions.h"
+
+namespace {
+
+struct PositionRow {
+    const char* text;
+    int64_t offset;
+    TextPosition utf16;
+    TextPosition utf8;
+};
+
+// "\xC3\xA9" is e acute (two bytes, one unit), "\xF0\x9F\x98\x80" a character outside the
+// BMP (four bytes, a surrogate pair).
+const PositionRow kPositions[] = {
+    {"ab\ncd", 4, {1, 1}, {1, 1}},
+    {"ab\ncd", 5, {1, 2}, {1, 2}},
+    {"x\xC3\xA9 y", 3, {0, 2}, {0, 3}},
+    {"x\xC3\xA9 y", 2, {0, 1}, {0, 1}},  // inside the character: its start
+    {"a\xF0\x9F\x98\x80" "b", 5, {0, 3}, {0, 5}},
+    {"a\xF0\x9F\x98\x80" "b", 3, {0, 1}, {0, 1}},
+    {"\t\tx", 2, {0, 2}, {0, 2}},
+    {"a\r\nb", 3, {1, 0}, {1, 0}},
+    {"a\r\nb", 1, {0, 1}, {0, 1}},
+    {"a\rb", 2, {1, 0}, {1, 0}},
+    {"a\r\rb", 3, {2, 0}, {2, 0}},
+    {"a\n\rb", 3, {2, 0}, {2, 0}},
+    {"ab\n", 3, {1, 0}, {1, 0}},
+    {"", 0, {0, 0}, {0, 0}},
+    {"\xC3\xA9\r\n\xC3\xA9x", 6, {1, 1}, {1, 2}},
+};
+
+TEST(LspPositions, OffsetsAsPositions)
+{
+    for (const PositionRow& row : kPositions) {
+        const LineTable lines(row.text);
+        EXPECT_EQ(lines.positionOf(row.offset, PositionEncoding::utf16), row.utf16)
+            << row.text << " at " << row.offset;
+        EXPECT_EQ(lines.positionOf(row.offset, PositionEncoding::utf8), row.utf8)
+            << row.text << " at " << row.offset;
+    }
+}
+
+struct ClampRow {
+    const char* text;
+    TextPosition position;
+    PositionEncoding encoding;
+    int64_t offset;
+};
+
+const ClampRow kClamps[] = {
+    {"ab\ncd", {0, 9}, PositionEncoding::utf16, 2},     // past the line's end: before its LF
+    {"a\r\nb", {0, 5}, PositionEncoding::utf16, 1},     // before its CR LF
+    {"a\rb", {0, 5}, PositionEncoding::utf8, 1},        // before a lone CR
+    {"ab\ncd", {5, 0}, PositionEncoding::utf16, 5},     // past the last line: the text's end
+    {"ab\n", {1, 4}, PositionEncoding::utf16, 3},       // on the empty last line
+    {"ab", {0, 7}, PositionEncoding::utf8, 2},
+    {"a\xF0\x9F\x98\x80" "b", {0, 2}, PositionEncoding::utf16, 1},  // inside a surrogate pair
+    {"a\xF0\x9F\x98\x80" "b", {0, 3}, PositionEncoding::utf16, 5},
+    {"a\xF0\x9F\x98\x80" "b", {0, 3}, PositionEncoding::utf8, 1},   // inside its bytes
+    {"a\xF0\x9F\x98\x80" "b", {0, 5}, PositionEncoding::utf8, 5},
+    {"x\xC3\xA9y", {0, 2}, PositionEncoding::utf8, 1},
+    {"x\xC3\xA9y", {0, 2}, PositionEncoding::utf16, 3},
+    {"\tx\n\ty", {1, 1}, PositionEncoding::utf16, 4},
+};
+
+TEST(LspPositions, ClientPositionsClamped)
+{
+    for (const ClampRow& row : kClamps) {
+        const LineTable lines(row.text);
+        EXPECT_EQ(lines.offsetOf(row.position, row.encoding), row.offset)
+            << row.text << " at " << row.position.line << ":" << row.position.character;
+    }
+}
+
+TEST(LspPositions, EveryCharacterStartReadsBack)
+{
+    const std::string text = "\xC3\xA9\tx\r\n\xF0\x9F\x98\x80y\rz\n\n\xE2\x82\xAC";
+    const LineTable lines(text);
+    for (const PositionEncoding encoding : {PositionEncoding::utf16, PositionEncoding::utf8})
+        for (int64_t offset = 0; offset <= static_cast<int64_t>(text.size());) {
+            const bool lineEnd = offset < static_cast<int64_t>(text.size()) &&
+                                 (text[static_cast<size_t>(offset)] == '\n' ||
+                                  text[static_cast<size_t>(offset)] == '\r');
+            if (!lineEnd) {
+                EXPECT_EQ(lines.offsetOf(lines.positionOf(offset, encoding), encoding), offset)
+                    << offset;
+            }
+            offset += offset == static_cast<int64_t>(text.size()) ? 1 : lines.characterLength(offset);
+        }
+}
+
+}  // namespace
