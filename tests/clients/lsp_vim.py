@@ -22,9 +22,13 @@ let s:got = []
 function! s:Received(channel, message) abort
   call add(s:got, a:message)
 endfunction
-function! s:WaitFor(count) abort
+" How many messages came that hold `key` with `value`.
+function! s:Count(key, value) abort
+  return len(filter(copy(s:got), {_, m -> get(m, a:key, v:null) ==# a:value}))
+endfunction
+function! s:WaitFor(Done) abort
   let l:waited = 0
-  while len(s:got) < a:count && l:waited < 20000
+  while !a:Done() && l:waited < 20000
     sleep 10m
     let l:waited += 10
   endwhile
@@ -45,13 +49,14 @@ try
   let s:uri = 'file:///tmp/quillet-vim/a.c'
   call ch_sendexpr(s:ch, #{method: 'textDocument/didOpen', params: #{textDocument: #{uri: s:uri,
         \ languageId: 'c', version: 1, text: "/* \u00e9 */ int  a;\n"}}})
-  call s:WaitFor(1)
+  call s:WaitFor({-> s:Count('method', 'textDocument/publishDiagnostics') >= 1})
   let s:change = #{jsonrpc: '2.0', method: 'textDocument/didChange',
         \ params: #{textDocument: #{uri: s:uri, version: 2},
         \ contentChanges: [#{text: "int a;\n\t\u00e9  b;\n"}]}}
   let s:unknown = #{jsonrpc: '2.0', id: 900, method: 'quillet/noSuchMethod', params: {}}
   call ch_sendraw(s:ch, s:Frame(s:change) . s:Frame(s:unknown))
-  call s:WaitFor(3)
+  call s:WaitFor({-> s:Count('method', 'textDocument/publishDiagnostics') >= 2
+        \ && s:Count('id', 900) >= 1})
   let s:found.shutdown = ch_evalexpr(s:ch, #{method: 'shutdown'}, #{timeout: 20000})
   call ch_sendexpr(s:ch, #{method: 'exit'})
   let s:waited = 0
