@@ -37,11 +37,14 @@ DIAGNOSTICS = [
 ]
 # The quick fix of the problem on line 2 mends that line alone.
 AFTER_QUICK_FIX = TEXT.replace("\tx  = 1;", "\tx = 1;")
+# A line added after the fix-all action was made for the text, which Neovim then refuses.
+AFTER_STALE_EDIT = AFTER_QUICK_FIX + "int c;\n"
 # Formatting is the whole of --fix.
 AFTER_FORMATTING = ("/* \u00e9 \U0001F600 */ b;\n"
                     "\tx = 1;\n"
                     "puts(\"\");\n"
-                    "int a;\n")
+                    "int a;\n"
+                    "int c;\n")
 LEFT = [(0, 3, 0, 5, "Q101"), (2, 6, 2, 7, "Q202")]
 
 LUA_SCRIPT = r"""
@@ -58,6 +61,23 @@ end
 local function text(buf)
   return table.concat(vim.api.nvim_buf_get_lines(buf, 0, -1, true), '\n') .. '\n'
 end
+-- The actions of the server for `params`, as they come.
+local function actions(buf, params)
+  local list = {}
+  for _, answer in pairs(vim.lsp.buf_request_sync(buf, 'textDocument/codeAction', params, 20000) or {}) do
+    assert(answer.error == nil, vim.inspect(answer.error))
+    vim.list_extend(list, answer.result or {})
+  end
+  return list
+end
+-- The action with its edit, or the error of its resolve.
+local function resolve(buf, action)
+  if action.edit ~= nil then return action end
+  for _, r in pairs(vim.lsp.buf_request_sync(buf, 'codeAction/resolve', action, 20000) or {}) do
+    if r.error ~= nil then return nil, r.error end
+    return r.result
+  end
+end
 local ok, err = pcall(function()
   vim.cmd('edit %(name)s')
   local buf = vim.api.nvim_get_current_buf()
@@ -69,25 +89,26 @@ local ok, err = pcall(function()
   local params = { textDocument = vim.lsp.util.make_text_document_params(buf),
                    range = { start = { line = 1, character = 0 }, ['end'] = { line = 1, character = 0 } },
                    context = context }
-  local answers = vim.lsp.buf_request_sync(buf, 'textDocument/codeAction', params, 20000)
   found.actions = {}
   local quick_fix
-  for _, answer in pairs(answers or {}) do
-    assert(answer.err == nil, vim.inspect(answer.err))
-    for _, action in ipairs(answer.result or {}) do
-      if action.edit == nil then
-        local resolved = vim.lsp.buf_request_sync(buf, 'codeAction/resolve', action, 20000)
-        for _, r in pairs(resolved or {}) do
-          assert(r.err == nil, vim.inspect(r.err))
-          action = r.result
-        end
-      end
-      table.insert(found.actions, { action.title, action.kind, action.isPreferred == true })
-      if action.kind == 'quickfix' then quick_fix = action end
-    end
+  for _, action in ipairs(actions(buf, params)) do
+    action = assert(resolve(buf, action))
+    table.insert(found.actions, { action.title, action.kind, action.isPreferred == true })
+    if action.kind == 'quickfix' then quick_fix = action end
   end
   if quick_fix then vim.lsp.util.apply_workspace_edit(quick_fix.edit, 'utf-16') end
   found.after_quick_fix = text(buf)
+
+  -- The fix-all action made for this text, then a line added: its resolve is refused, and
+  -- Neovim refuses its edit, made for the version before.
+  params.context = { diagnostics = {}, only = { 'source.fixAll.quillet' } }
+  local fix_all = actions(buf, params)[1]
+  local stale = assert(resolve(buf, fix_all))
+  vim.api.nvim_buf_set_lines(buf, -1, -1, true, { 'int c;' })
+  local _, refusal = resolve(buf, fix_all)
+  found.late_resolve = refusal and refusal.code
+  vim.lsp.util.apply_workspace_edit(stale.edit, 'utf-16')
+  found.after_stale_edit = text(buf)
 
   vim.lsp.buf.formatting_sync(nil, 20000)
   found.after_formatting = text(buf)
@@ -168,6 +189,12 @@ def main():
         if found["after_quick_fix"] != AFTER_QUICK_FIX:
             problems.append(f"after the quick fix the buffer is {found['after_quick_fix']!r}, "
                             f"expected {AFTER_QUICK_FIX!r}")
+        if found["late_resolve"] != -32801:
+            problems.append(f"the resolve after a change got {found['late_resolve']}, "
+                            "expected -32801")
+        if found["after_stale_edit"] != AFTER_STALE_EDIT:
+            problems.append(f"the edit made before the change left {found['after_stale_edit']!r}, "
+                            f"expected {AFTER_STALE_EDIT!r}")
         if found["after_formatting"] != AFTER_FORMATTING:
             problems.append(f"after formatting the buffer is {found['after_formatting']!r}, "
                             f"expected {AFTER_FORMATTING!r}")
