@@ -3,14 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "file_calls.h"
-#include "large_block.h"
 #include "os_text.h"
 #include "problems.h"
 #include "replace_file.h"
@@ -42,20 +40,6 @@ void refuseDeviceName(const char* path, Format openMessage)
     abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
              "converted.",
              bytes.c_str(), static_cast<int>(kMaxSrcSize));
-}
-
-// The block that the record's buffer lies in, while the buffer is there.
-LargeBlock textBlock{};
-
-// Frees the record's buffer by the call that matches its allocation: a buffer put in
-// the record by other means came from the heap.
-void freeTextBuffer()
-{
-    if (srcContext.buffer == textBlock.data)
-        freeLargeBlock(textBlock);
-    else
-        std::free(srcContext.buffer);
-    textBlock = {};
 }
 
 void setDestPath(const char* path)
@@ -283,53 +267,4 @@ void writeModFile()
         abortApp("writeModFile(): can't write the buffer to the destination path (%s).",
                  srcContext.destPath);
     noteDestinationWritten();
-}
-
-void resetSrcContext()
-{
-    changeText();
-    freeTextBuffer();
-    srcContext = SrcContext{};
-}
-
-void allocTextBuffer(int32_t srcSize, int32_t capacity, Format failMessage)
-{
-    changeText();
-    srcContext.srcSize = srcSize;
-    if (capacity <= 0 || !allocLargeBlock(textBlock, static_cast<size_t>(capacity)))
-        abortApp(failMessage, capacity);
-    srcContext.buffer = textBlock.data;
-    srcContext.bufferSize = capacity;
-    // The cursor at the start, no construct open, as a rewind leaves it.
-    srcContext.cursor = srcContext.buffer;
-    srcContext.langCons = LC_CODE;
-    srcContext.consStart = nullptr;
-    srcContext.consEnd = nullptr;
-}
-
-void growBuffer(int64_t neededSize, Format failMessage)
-{
-    if (neededSize <= srcContext.bufferSize)
-        return;
-    changeText();
-    char* const base = srcContext.buffer;
-    auto offsetOf = [base](const char* pointer) { return pointer == nullptr ? -1 : pointer - base; };
-    const ptrdiff_t cursorAt = offsetOf(srcContext.cursor);
-    const ptrdiff_t startAt = offsetOf(srcContext.consStart);
-    const ptrdiff_t endAt = offsetOf(srcContext.consEnd);
-
-    // A buffer put in the record by other means came from the heap; the record's capacity
-    // is its size.
-    if (base != textBlock.data)
-        textBlock = {base, 0, false};
-    textBlock.bytes = static_cast<size_t>(srcContext.bufferSize);
-    if (neededSize > INT32_MAX || !growLargeBlock(textBlock, static_cast<size_t>(neededSize)))
-        abortApp(failMessage);
-    char* const grown = textBlock.data;
-    auto pointerAt = [grown](ptrdiff_t offset) { return offset < 0 ? nullptr : grown + offset; };
-    srcContext.buffer = grown;
-    srcContext.bufferSize = static_cast<int32_t>(neededSize);
-    srcContext.cursor = pointerAt(cursorAt);
-    srcContext.consStart = pointerAt(startAt);
-    srcContext.consEnd = pointerAt(endAt);
 }

@@ -82,6 +82,8 @@ void readSrcText(std::string_view bytes, const char* name, bool asBytes);
 // The cause of the refusal of an empty text, which was read whole.
 inline constexpr char kEmptyTextCause[] = "the file is empty";
 void writeModFile();
+// Frees the buffer, sets the record back to zero and resets every room's state of the file
+// (file_state.h).
 void resetSrcContext();
 
 // Gives the record a zero-filled buffer of `capacity` bytes (or abortApp with failMessage,

@@ -16,9 +16,11 @@ constexpr int kSeverityError = 1;
 ByteRange rangeOfProblem(const FoundProblem& problem, const LineTable& lines, size_t textSize)
 {
     const int64_t size = static_cast<int64_t>(textSize);
-    const int64_t start = std::clamp<int64_t>(problem.offset, 0, size);
-    if (start == size)
-        return {start, start};
+    const int64_t at = std::clamp<int64_t>(problem.offset, 0, size);
+    if (at == size)
+        return {at, at};
+    // A place inside a character stands for the whole of it.
+    const int64_t start = lines.characterStart(at);
     return {start, std::min(size, start + lines.characterLength(start))};
 }
 
@@ -29,9 +31,9 @@ JsonValue diagnosticJson(const FoundProblem& problem, const LineTable& lines, si
     std::string message = problem.message;
     if (problem.cause != nullptr)
         message += std::string("\n") + problem.cause;
-    JsonObject diagnostic{
-        {"range", rangeJson(lines.positionOf(range.start, encoding), lines.positionOf(range.end, encoding))},
-        {"severity", kSeverityError}};
+    JsonObject diagnostic = jsonObject(
+        Member{"range", rangeJson(lines.positionOf(range.start, encoding), lines.positionOf(range.end, encoding))},
+        Member{"severity", kSeverityError});
     if (problem.rule != RuleId::none) {
         const Rule& rule = ruleRow(problem.rule);
         diagnostic.push_back({"code", rule.code});
@@ -58,21 +60,23 @@ JsonArray textEditsJson(const std::vector<TextEdit>& edits, const LineTable& lin
     JsonArray out;
     out.reserve(edits.size());
     for (const TextEdit& edit : edits)
-        out.push_back(JsonObject{
-            {"range", rangeJson(lines.positionOf(edit.offset, encoding),
-                                lines.positionOf(int64_t{edit.offset} + edit.length, encoding))},
-            {"newText", edit.replacement}});
+        out.push_back(jsonObject(
+            Member{"range", rangeJson(lines.positionOf(edit.offset, encoding),
+                                      lines.positionOf(int64_t{edit.offset} + edit.length, encoding))},
+            Member{"newText", edit.replacement}));
     return out;
 }
 
-std::vector<TextEdit> editsOnLines(const std::vector<TextEdit>& edits, const LineTable& lines,
-                                   int64_t first, int64_t last)
+EditsByLine::EditsByLine(const std::vector<TextEdit>& edits, const LineTable& lines) : edits_(edits)
 {
-    std::vector<TextEdit> out;
-    for (const TextEdit& edit : edits) {
-        const int64_t line = lines.lineOf(edit.offset);
-        if (line >= first && line <= last)
-            out.push_back(edit);
-    }
-    return out;
+    lines_.reserve(edits.size());
+    for (const TextEdit& edit : edits)
+        lines_.push_back(lines.lineOf(edit.offset));
+}
+
+std::vector<TextEdit> EditsByLine::onLines(int64_t first, int64_t last) const
+{
+    const auto from = std::lower_bound(lines_.begin(), lines_.end(), first);
+    const auto to = std::upper_bound(from, lines_.end(), last);
+    return {edits_.begin() + (from - lines_.begin()), edits_.begin() + (to - lines_.begin())};
 }

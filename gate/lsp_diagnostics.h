@@ -28,6 +28,15 @@ JsonArray diagnosticsJson(const std::vector<FoundProblem>& problems, const LineT
 JsonArray textEditsJson(const std::vector<TextEdit>& edits, const LineTable& lines,
                         PositionEncoding encoding);
 
-// The edits that begin on the lines from `first` to `last` (from 0).
-std::vector<TextEdit> editsOnLines(const std::vector<TextEdit>& edits, const LineTable& lines,
-                                   int64_t first, int64_t last);
+// Sorted edits by the lines they begin on, found by a search, so that asking for each of a
+// text's lines stays linear.
+class EditsByLine {
+public:
+    EditsByLine(const std::vector<TextEdit>& edits, const LineTable& lines);
+    // The edits that begin on the lines from `first` to `last` (from 0).
+    std::vector<TextEdit> onLines(int64_t first, int64_t last) const;
+
+private:
+    const std::vector<TextEdit>& edits_;
+    std::vector<int64_t> lines_;  // of each edit
+};

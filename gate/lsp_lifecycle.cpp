@@ -80,6 +80,8 @@ JsonValue LanguageServer::initialize(const JsonValue& params)
         folder = optionalMember(params, "rootUri");
     if (folder != nullptr)
         workspaceFolder_ = pathOfUri(stringOf(*folder, "uri"), platform_.windowsPaths).value_or("");
+    else if (const JsonValue* const root = optionalMember(params, "rootPath"))
+        workspaceFolder_ = stringOf(*root, "rootPath");
     std::vector<std::string> complaints;
     if (const JsonValue* const options = optionalMember(params, "initializationOptions"))
         initialSettings_ = readSettings(*options, ServerSettings{}, complaints);
@@ -186,15 +188,13 @@ bool LanguageServer::refreshBaseline()
         return false;
     FileStamp stamp{};
     if (!stampFile(baseline_.file.c_str(), stamp)) {
-        if (baseline_.present) {
-            baseline_.present = false;
-            baseline_.table = TextBaseline{};
-            ++epoch_;
-            showOnce(kMessageWarning, "quillet: the baseline " + baseline_.file + " can't be read");
-            return true;
-        }
         showOnce(kMessageWarning, "quillet: the baseline " + baseline_.file + " can't be read");
-        return false;
+        if (!baseline_.present)
+            return false;
+        baseline_.present = false;
+        baseline_.table = TextBaseline{};
+        ++epoch_;
+        return true;
     }
     if (baseline_.present && stamp.modifiedSeconds == baseline_.stamp.modifiedSeconds &&
         stamp.modifiedNanoseconds == baseline_.stamp.modifiedNanoseconds &&

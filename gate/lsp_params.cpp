@@ -89,10 +89,10 @@ bool flagAt(const JsonValue& object, std::initializer_list<std::string_view> pat
 
 JsonValue positionJson(TextPosition position)
 {
-    return JsonObject{{"line", position.line}, {"character", position.character}};
+    return jsonObject(Member{"line", position.line}, Member{"character", position.character});
 }
 
 JsonValue rangeJson(TextPosition start, TextPosition end)
 {
-    return JsonObject{{"start", positionJson(start)}, {"end", positionJson(end)}};
+    return jsonObject(Member{"start", positionJson(start)}, Member{"end", positionJson(end)});
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json_value.h"
 #include "lsp_positions.h"
@@ -50,3 +51,25 @@ const JsonValue* memberAt(const JsonValue& object, std::initializer_list<std::st
 // The protocol's JSON for positions and ranges.
 JsonValue positionJson(TextPosition position);
 JsonValue rangeJson(TextPosition start, TextPosition end);
+
+// An object of the members given, in order, and an array of the values given, each moved in:
+// a braced list copies every value, which for a list of diagnostics is the whole of it.
+using Member = std::pair<const char*, JsonValue>;
+
+template <typename... Members>
+JsonObject jsonObject(Members... members)
+{
+    JsonObject object;
+    object.reserve(sizeof...(members));
+    (object.push_back(JsonMember{members.first, std::move(members.second)}), ...);
+    return object;
+}
+
+template <typename... Values>
+JsonArray jsonArray(Values... values)
+{
+    JsonArray array;
+    array.reserve(sizeof...(values));
+    (array.push_back(JsonValue(std::move(values))), ...);
+    return array;
+}

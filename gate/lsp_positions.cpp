@@ -2,6 +2,8 @@
 #include "lsp_positions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "utf8.h"
 
@@ -15,26 +17,40 @@ int64_t unitsOf(int64_t length, PositionEncoding encoding)
     return length == 4 ? 2 : 1;
 }
 
+// Whether the bytes are all ASCII, eight at a time.
+bool asciiOnly(const char* p, size_t size)
+{
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        seen |= word;
+    }
+    for (; i < size; ++i)
+        seen |= static_cast<unsigned char>(p[i]);
+    return (seen & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 LineTable::LineTable(std::string_view text) : text_(text)
 {
     starts_.push_back(0);
-    bool ascii = true;
     const size_t size = text.size();
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80)
-            ascii = false;
-        if (c != '\n' && c != '\r')
-            continue;
-        if (c == '\r' && i + 1 < size && text[i + 1] == '\n')
-            ++i;
-        ascii_.push_back(ascii);
-        ascii = true;
-        starts_.push_back(static_cast<int64_t>(i + 1));
+    // Without a carriage return every line ends at a line feed, found by the library's search.
+    const bool feedsOnly = text.find('\r') == std::string_view::npos;
+    size_t start = 0;
+    for (;;) {
+        size_t end = feedsOnly ? text.find('\n', start) : text.find_first_of("\r\n", start);
+        ascii_.push_back(asciiOnly(text.data() + start, (end == std::string_view::npos ? size : end) - start));
+        if (end == std::string_view::npos)
+            break;
+        if (text[end] == '\r' && end + 1 < size && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+        starts_.push_back(static_cast<int64_t>(start));
     }
-    ascii_.push_back(ascii);
 }
 
 int64_t LineTable::lineEnd(int64_t line) const
@@ -64,6 +80,16 @@ int64_t LineTable::characterLength(int64_t offset) const
     return length > 0 ? length : 1;
 }
 
+int64_t LineTable::characterStart(int64_t offset) const
+{
+    for (int64_t lead = offset; lead >= 0 && lead > offset - 4; --lead) {
+        const auto byte = static_cast<unsigned char>(text_[static_cast<size_t>(lead)]);
+        if ((byte & 0xC0) != 0x80)
+            return lead + characterLength(lead) > offset ? lead : offset;
+    }
+    return offset;
+}
+
 TextPosition LineTable::positionOf(int64_t offset, PositionEncoding encoding) const
 {
     offset = std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text_.size()));
@@ -71,14 +97,17 @@ TextPosition LineTable::positionOf(int64_t offset, PositionEncoding encoding) co
     const int64_t start = starts_[static_cast<size_t>(line)];
     if (ascii_[static_cast<size_t>(line)])
         return {line, offset - start};
-    int64_t units = 0;
-    for (int64_t at = start; at < offset;) {
+    const bool goOn = last_.line == line && last_.encoding == encoding && last_.offset <= offset;
+    int64_t units = goOn ? last_.units : 0;
+    int64_t at = goOn ? last_.offset : start;
+    while (at < offset) {
         const int64_t length = characterLength(at);
         if (at + length > offset)
             break;
         units += unitsOf(length, encoding);
         at += length;
     }
+    last_ = {line, at, units, encoding};
     return {line, units};
 }
 

@@ -38,9 +38,22 @@ public:
 
     // The length of the character at `offset`: of its UTF-8 sequence, 1 for a byte of none.
     int64_t characterLength(int64_t offset) const;
+    // Where the character that holds the byte at `offset` begins: the offset itself but for a
+    // byte inside a valid sequence.
+    int64_t characterStart(int64_t offset) const;
 
 private:
     std::string_view text_;
     std::vector<int64_t> starts_;   // of each line
     std::vector<bool> ascii_;       // whether the line holds ASCII only
+    // The last position found on a line of other characters: problems and edits are asked
+    // for in the order of the text, and each goes on from there instead of from the line's
+    // start, so that a long line is counted once.
+    struct Counted {
+        int64_t line = -1;
+        int64_t offset = 0;
+        int64_t units = 0;
+        PositionEncoding encoding = PositionEncoding::utf16;
+    };
+    mutable Counted last_;
 };

@@ -35,7 +35,7 @@ LanguageServer::LanguageServer(Send send, Log log, ServerPlatform platform)
 
 void LanguageServer::respond(const JsonValue& id, JsonValue result)
 {
-    send_(JsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+    send_(jsonObject(Member{"jsonrpc", "2.0"}, Member{"id", id}, Member{"result", std::move(result)}));
 }
 
 void LanguageServer::respondError(const JsonValue& id, int code, const std::string& message)
@@ -47,14 +47,15 @@ void LanguageServer::respondError(const JsonValue& id, int code, const std::stri
 
 void LanguageServer::notify(const char* method, JsonValue params)
 {
-    send_(JsonObject{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+    send_(jsonObject(Member{"jsonrpc", "2.0"}, Member{"method", method}, Member{"params", std::move(params)}));
 }
 
 void LanguageServer::request(const char* method, JsonValue params)
 {
     const int64_t id = nextRequestId_++;
     pending_[id] = method;
-    send_(JsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+    send_(jsonObject(Member{"jsonrpc", "2.0"}, Member{"id", id}, Member{"method", method},
+                     Member{"params", std::move(params)}));
 }
 
 void LanguageServer::logMessage(int type, const std::string& message)

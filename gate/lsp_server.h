@@ -152,6 +152,7 @@ private:
     CheckSettings checkSettings() const;
     const std::vector<FoundProblem>& problemsOf(Document& document);
     TextMends mendsOf(const Document& document) const;
+    JsonArray diagnosticsOf(Document& document);
     void publish(Document& document);
     JsonValue pullDiagnostics(const JsonValue& params);
     JsonValue codeActions(const JsonValue& params);

@@ -111,15 +111,21 @@ TextMends LanguageServer::mendsOf(const Document& document) const
     return mendTextAsEdits(document.text, name, checkSettings());
 }
 
+JsonArray LanguageServer::diagnosticsOf(Document& document)
+{
+    const std::vector<FoundProblem>& problems = problemsOf(document);
+    // A text without problems needs no line table.
+    if (problems.empty())
+        return {};
+    return diagnosticsJson(problems, document.lines(), document.text.size(), traits_.encoding);
+}
+
 void LanguageServer::publish(Document& document)
 {
     document.pushPending = false;
-    const std::vector<FoundProblem>& problems = problemsOf(document);
     notify("textDocument/publishDiagnostics",
-           JsonObject{{"uri", document.uri},
-                      {"version", document.version},
-                      {"diagnostics", diagnosticsJson(problems, document.lines(), document.text.size(),
-                                                      traits_.encoding)}});
+           jsonObject(Member{"uri", document.uri}, Member{"version", document.version},
+                      Member{"diagnostics", diagnosticsOf(document)}));
 }
 
 JsonValue LanguageServer::pullDiagnostics(const JsonValue& params)
@@ -127,23 +133,21 @@ JsonValue LanguageServer::pullDiagnostics(const JsonValue& params)
     Document* const document = documents_.find(uriOf(params));
     if (document == nullptr)
         return JsonObject{{"kind", "full"}, {"items", JsonArray{}}};
-    const std::vector<FoundProblem>& problems = problemsOf(*document);
+    // Checked first, so that the resultId is the text's as it is.
+    problemsOf(*document);
     const JsonValue* const previous = optionalMember(params, "previousResultId");
     if (previous != nullptr && *previous == JsonValue(document->resultId))
         return JsonObject{{"kind", "unchanged"}, {"resultId", document->resultId}};
-    return JsonObject{{"kind", "full"},
-                      {"resultId", document->resultId},
-                      {"items", diagnosticsJson(problems, document->lines(), document->text.size(),
-                                                traits_.encoding)}};
+    return jsonObject(Member{"kind", "full"}, Member{"resultId", document->resultId},
+                      Member{"items", diagnosticsOf(*document)});
 }
 
 JsonValue LanguageServer::versionedEdit(const Document& document, const std::vector<TextEdit>& edits) const
 {
-    return JsonObject{
-        {"documentChanges",
-         JsonArray{JsonObject{
-             {"textDocument", JsonObject{{"uri", document.uri}, {"version", document.version}}},
-             {"edits", textEditsJson(edits, document.lines(), traits_.encoding)}}}}};
+    JsonObject change = jsonObject(
+        Member{"textDocument", JsonObject{{"uri", document.uri}, {"version", document.version}}},
+        Member{"edits", textEditsJson(edits, document.lines(), traits_.encoding)});
+    return jsonObject(Member{"documentChanges", jsonArray(std::move(change))});
 }
 
 std::vector<TextEdit> LanguageServer::actionEdits(Document& document, int64_t line)
@@ -151,7 +155,7 @@ std::vector<TextEdit> LanguageServer::actionEdits(Document& document, int64_t li
     TextMends mends = mendsOf(document);
     if (line == kWholeText)
         return std::move(mends.edits);
-    return editsOnLines(mends.edits, document.lines(), line, line);
+    return EditsByLine(mends.edits, document.lines()).onLines(line, line);
 }
 
 JsonValue LanguageServer::codeActions(const JsonValue& params)
@@ -182,13 +186,14 @@ JsonValue LanguageServer::codeActions(const JsonValue& params)
         actions.push_back(std::move(made));
     };
     const LineTable& lines = document.lines();
+    const EditsByLine byLine(mends.edits, lines);
     if (kindAsked(only, kQuickFix)) {
         for (const FoundProblem& problem : problemsOf(document)) {
             const int64_t line = lines.lineOf(std::clamp<int64_t>(problem.offset, 0, static_cast<int64_t>(document.text.size())));
             if (problem.rule == RuleId::none || !ruleRow(problem.rule).mended ||
                 line < range.start.line || line > range.end.line)
                 continue;
-            const std::vector<TextEdit> edits = editsOnLines(mends.edits, lines, line, line);
+            const std::vector<TextEdit> edits = byLine.onLines(line, line);
             if (edits.empty())
                 continue;
             action("Mend: " + problem.message, kQuickFix, line, edits,
@@ -240,7 +245,8 @@ JsonValue LanguageServer::rangeFormatting(const JsonValue& params)
     const int64_t last = range.end.character == 0 && range.end.line > range.start.line
                              ? range.end.line - 1
                              : range.end.line;
+    const TextMends mends = mendsOf(document);
     const std::vector<TextEdit> edits =
-        editsOnLines(mendsOf(document).edits, document.lines(), range.start.line, last);
+        EditsByLine(mends.edits, document.lines()).onLines(range.start.line, last);
     return textEditsJson(edits, document.lines(), traits_.encoding);
 }

@@ -11,6 +11,7 @@
 #include "content_notes.h"
 #include "dir_calls.h"
 #include "explain_mode.h"
+#include "file_state.h"
 #include "quoted_names.h"
 #include "rules.h"
 #include "run_guards.h"
@@ -25,18 +26,22 @@ struct Notification {
     size_t rule;  // the note's rule, or the code of the unreadable file
 };
 
-struct Report {
+// The report of the whole run, from startReport to finishReport.
+struct RunReport {
     ReportStyle style;
     std::string out;  // written a chunk at a time
     bool anyResult;   // in a document: a result before, so the next needs a comma
     std::vector<Notification> notifications;  // for sarif
     std::vector<int> counts;                  // of each rule
-    // In json and json-lines: the notes of the file in hand and their rules, for the first
-    // object of their rule.
-    std::vector<std::pair<size_t, std::string>> notes;
 };
 
-Report report{};
+RunReport report{};
+
+// In json and json-lines: the notes of the file in hand and their rules, for the first object
+// of their rule; the room's state of the file, emptied by resetSrcContext.
+std::vector<std::pair<size_t, std::string>> fileNotes;
+
+const FileStateEntry fileNotesEntry{[] { fileNotes.clear(); }};
 
 constexpr size_t kChunk = 1 << 16;
 
@@ -395,12 +400,12 @@ void appendHelpLine(std::string& out, size_t rule)
 void attachNotes(std::string& out, size_t rule)
 {
     const auto ofRule = [rule](const auto& note) { return note.first == rule; };
-    if (std::none_of(report.notes.begin(), report.notes.end(), ofRule))
+    if (std::none_of(fileNotes.begin(), fileNotes.end(), ofRule))
         return;
     out.pop_back();
     out += ", \"notes\": [";
     bool first = true;
-    for (const auto& [noteRule, text] : report.notes) {
+    for (const auto& [noteRule, text] : fileNotes) {
         if (noteRule != rule)
             continue;
         out += first ? "" : ", ";
@@ -408,7 +413,7 @@ void attachNotes(std::string& out, size_t rule)
         appendJsonString(out, text);
     }
     out += "]}";
-    std::erase_if(report.notes, ofRule);
+    std::erase_if(fileNotes, ofRule);
 }
 
 // The column of a byte column in UTF-16 code units, as SARIF's utf16CodeUnits counts them: a
@@ -599,7 +604,7 @@ bool isDocumentFormat(OutputFormat format)
 
 void startReport(const ReportStyle& style)
 {
-    report = Report{style, {}, false, {}, std::vector<int>(kRules.size(), 0), {}};
+    report = RunReport{style, {}, false, {}, std::vector<int>(kRules.size(), 0)};
     if (style.format == OutputFormat::json)
         report.out += '[';
     else if (style.format == OutputFormat::sarif)
@@ -666,7 +671,6 @@ void reportProblems(const char* path, const std::vector<Problem>& problems, std:
         report.anyResult = true;
         flushChunk(false);
     }
-    report.notes.clear();
     flushChunk(true);
 }
 
@@ -697,7 +701,7 @@ void reportNote(const char* path, const char* text, size_t rule)
         break;
     case OutputFormat::json:
     case OutputFormat::jsonLines:
-        report.notes.emplace_back(rule, text);
+        fileNotes.emplace_back(rule, text);
         break;
     case OutputFormat::sarif:
         report.notifications.push_back({path, text, rule});
@@ -738,5 +742,5 @@ void finishReport()
     flushChunk(true);
     if (report.style.statistics)
         printStatistics();
-    report = Report{};
+    report = RunReport{};
 }

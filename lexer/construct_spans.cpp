@@ -2,13 +2,16 @@
 #include "construct_spans.h"
 
 #include "cursor_blocks.h"
+#include "file_state.h"
 #include "large_block.h"
 
 namespace {
 
-// The blocks the log's arrays lie in, kept from file to file.
-LargeBlock spanBlock{};
-LargeBlock includeBlock{};
+const FileStateEntry spanLogEntry{[] {
+    freeLargeBlock(bcSpanLog.spanBlock);
+    freeLargeBlock(bcSpanLog.includeBlock);
+    bcSpanLog = BcSpanLog{};
+}};
 
 // Doubles an array of the log. A large block grows by remapping its pages, not by copying
 // them, so that each page is touched once.
@@ -30,12 +33,13 @@ Item* growLogArray(size_t& capacity, size_t first, LargeBlock& block)
 void bcGrowSpanLog()
 {
     bcSpanLog.spans =
-        BcSpanPointer(growLogArray<BcPackedSpan>(bcSpanLog.capacity, 1024, spanBlock));
+        BcSpanPointer(growLogArray<BcPackedSpan>(bcSpanLog.capacity, 1024, bcSpanLog.spanBlock));
 }
 
 void bcGrowIncludeLog()
 {
-    bcSpanLog.includes = growLogArray<int32_t>(bcSpanLog.includeCapacity, 64, includeBlock);
+    bcSpanLog.includes =
+        growLogArray<int32_t>(bcSpanLog.includeCapacity, 64, bcSpanLog.includeBlock);
 }
 
 void bcStartSpanLog()
@@ -64,7 +68,7 @@ void bcGiveUpSpanLog(size_t kept)
 {
     bcSpanLog.count = kept;
     bcSpanLog.complete = false;
-    releaseLargeBlockTail(spanBlock, kept * sizeof(BcPackedSpan));
+    releaseLargeBlockTail(bcSpanLog.spanBlock, kept * sizeof(BcPackedSpan));
 }
 
 const BcSpanLog* bcLogOfText()

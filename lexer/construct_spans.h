@@ -12,6 +12,7 @@
 
 #include "block_reader.h"
 #include "buffer_cursor.h"
+#include "large_block.h"
 
 struct BcSpan {
     int32_t kind;
@@ -90,7 +91,8 @@ private:
 };
 
 // The spans of one walk, in text order, and the places of the include words ('#'
-// directly followed by "include", in code) that the walk met.
+// directly followed by "include", in code) that the walk met; the room's state of the file
+// in hand, emptied and its blocks freed by resetSrcContext.
 struct BcSpanLog {
     BcSpanPointer spans;
     size_t count;
@@ -103,6 +105,9 @@ struct BcSpanLog {
     bool complete;
     BcReading reading;    // the constructs the walk read
     int32_t walkEnd;  // offset of the cursor where the walk stopped
+    // The blocks the arrays lie in, grown as a walk needs.
+    LargeBlock spanBlock;
+    LargeBlock includeBlock;
 };
 
 inline BcSpanLog bcSpanLog{};

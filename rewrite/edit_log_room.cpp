@@ -1,4 +1,5 @@
 // The room of the line comment pass's plan.
+#include "file_state.h"
 #include "large_block.h"
 #include "rewrite_edits.h"
 
@@ -6,7 +7,10 @@ namespace rewrite {
 
 namespace {
 
+// The room's state of the file in hand.
 LargeBlock room{};
+
+const FileStateEntry roomEntry{[] { freeLargeBlock(room); }};
 
 }  // namespace
 

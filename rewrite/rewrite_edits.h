@@ -84,9 +84,9 @@ inline ptrdiff_t textBound()
     return nul == nullptr ? -1 : static_cast<const char*>(nul) - srcContext.buffer;
 }
 
-// Room for `bytes` bytes of a plan: one block kept from pass to pass and from file to file,
-// so that a run touches its pages once, and never cleared, since a plan reads only what it
-// wrote. nullptr when refused.
+// Room for `bytes` bytes of a plan: one block kept from pass to pass until resetSrcContext
+// frees it with the file, so that a file touches its pages once, and never cleared, since a
+// plan reads only what it wrote. nullptr when refused.
 uint8_t* editCodeRoom(size_t bytes);
 
 // Applies edits to the text of `length` characters that grows by `growth`, given last edit

@@ -641,25 +641,32 @@ def case_settings(directory):
     source.write_bytes(data)
     baseline = folder / "q.baseline"
     run_quillet("--check", "--write-baseline", host_path(baseline), host_path(source))
-    workspace = {"workspaceFolders": [{"uri": uri_of(folder), "name": "w"}]}
-    server = Server(command(LSP))
-    _, before = server.initialize({"workspace": {"configuration": True}},
-                                  initializationOptions={"tabWidth": "wide"}, **workspace)
-    expect([(m["method"], m["params"]["type"]) for m in before], [("window/showMessage", 2)],
-           "one message for an invalid setting")
-    uri = uri_of(source)
-    settings = {"tabWidth": 4, "baseline": "q.baseline"}
-    server.send(open_message(server, uri, data.decode()))
-    marker = server.request_message("textDocument/formatting", {
-        "textDocument": {"uri": uri}, "options": {"tabSize": 8, "insertSpaces": False}})
-    server.send(marker)
-    configuration = []
-    response, seen = server.until_response(marker["id"], lambda m: configuration.append(m["params"]) or [settings])
-    expect(configuration, [{"items": [{"section": "quillet"}]}], "the configuration is asked for at initialized")
-    expect(apply_edits(data, response["result"]), fixed_text(data, directory, "--tab-width=4"),
-           "formatting with the setting tabWidth")
-    last, _ = published(session_messages(server))
-    expect(last.get(uri, {}).get("diagnostics"), [], "the baseline leaves out what it records")
+    # The first workspace folder, as each generation of clients names it.
+    for workspace in ({"workspaceFolders": [{"uri": uri_of(folder), "name": "w"}]},
+                      {"rootUri": uri_of(folder)}, {"rootPath": host_path(folder)}):
+        server = Server(command(LSP))
+        _, before = server.initialize({"workspace": {"configuration": True}},
+                                      initializationOptions={"tabWidth": "wide"}, **workspace)
+        expect([(m["method"], m["params"]["type"]) for m in before], [("window/showMessage", 2)],
+               "one message for an invalid setting")
+        uri = uri_of(source)
+        settings = {"tabWidth": 4, "baseline": "q.baseline"}
+        server.send(open_message(server, uri, data.decode()))
+        marker = server.request_message("textDocument/formatting", {
+            "textDocument": {"uri": uri}, "options": {"tabSize": 8, "insertSpaces": False}})
+        server.send(marker)
+        configuration = []
+        response, seen = server.until_response(
+            marker["id"], lambda m: configuration.append(m["params"]) or [settings])
+        expect(configuration, [{"items": [{"section": "quillet"}]}],
+               "the configuration is asked for at initialized")
+        expect(apply_edits(data, response["result"]), fixed_text(data, directory, "--tab-width=4"),
+               "formatting with the setting tabWidth")
+        last, _ = published(session_messages(server))
+        expect(last.get(uri, {}).get("diagnostics"), [],
+               "the baseline, named from %s, leaves out what it records" % list(workspace)[0])
+        if "rootPath" not in workspace:
+            server.finish()
     time.sleep(0.05)
     baseline.write_text("quillet baseline 1\n")
     os.utime(baseline, (time.time() + 5, time.time() + 5))

@@ -5,7 +5,10 @@
 
 #include "check_mode.h"
 #include "messages.h"
+#include "pipeline.h"
+#include "problems.h"
 #include "report_formats.h"
+#include "rules.h"
 #include "test_support.h"
 
 namespace {
@@ -90,5 +93,32 @@ TEST(ReportForms, AnUnreadableFileIsAnErrorOfItsOwnCode)
         }
         EXPECT_NE(report.err.find("quillet: " + path + ": readSrcFile(): can't open"), std::string::npos)
             << report.err;
+    }
+}
+
+// A note goes with the problems of its own file: one that the file before was given, and no
+// problem of that file took, is not given to the next file's problem of its rule.
+TEST(ReportForms, ANoteGoesWithTheProblemsOfItsOwnFile)
+{
+    const size_t rule = ruleNamed("double-space");
+    for (const bool ownFile : {true, false}) {
+        SCOPED_TRACE(ownFile ? "its own file" : "the file before");
+        const AbortReport report = runCapturing([&] {
+            startReport({OutputFormat::jsonLines, false, false, false});
+            startCollecting();
+            if (!ownFile)
+                reportNote("a.c", "a note", rule);
+            loadText("x  = 1;\n", "b.c");
+            if (ownFile)
+                reportNote("b.c", "a note", rule);
+            runChecks();
+            reportProblems("b.c", takeProblems(), {}, nullptr);
+            stopCollecting();
+            finishReport();
+        });
+        unloadText();
+        EXPECT_NE(report.out.find("\"rule\": \"double-space\""), std::string::npos) << report.out;
+        EXPECT_EQ(report.out.find("\"notes\": [\"a note\"]") != std::string::npos, ownFile)
+            << report.out;
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "file_state.h"
 #include "messages.h"
 #include "pipeline.h"
 #include "src_context.h"
@@ -342,5 +343,40 @@ TEST(GrowBuffer, RefusesMoreThanA32BitSize)
         runCapturing([] { growBuffer(int64_t{INT32_MAX} + 1, "convertLineComments(): no room."); });
     EXPECT_EQ(report.out, fileReport(1, "t.cpp", 2, "convertLineComments(): no room."));
     EXPECT_EQ(srcContext.bufferSize, 12);
+    unloadText();
+}
+
+namespace {
+
+int roomResets = 0;
+
+// A room's state of the file, as the rooms above the record register theirs.
+const FileStateEntry countedRoom{[] { ++roomResets; }};
+
+}  // namespace
+
+// Between files the record is all zero, and every room has reset its state once: a finding of
+// the file before, made at its text's version, is stale for the next even at the same size.
+TEST(ResetSrcContext, EmptiesTheRecordAndResetsEveryRoomOnce)
+{
+    loadText("int x;\n", "a.cpp", 3);
+    const uint64_t loaded = textVersion();
+    const int before = roomResets;
+    resetSrcContext();
+    EXPECT_EQ(roomResets, before + 1);
+    const SrcContext& record = srcContext;
+    EXPECT_EQ(record.buffer, nullptr);
+    EXPECT_EQ(record.cursor, nullptr);
+    EXPECT_EQ(record.consStart, nullptr);
+    EXPECT_EQ(record.consEnd, nullptr);
+    EXPECT_EQ(record.srcPath, nullptr);
+    EXPECT_EQ(record.bufferSize, 0);
+    EXPECT_EQ(record.srcSize, 0);
+    EXPECT_EQ(record.fileNumber, 0);
+    EXPECT_EQ(record.langCons, LC_CODE);
+    EXPECT_EQ(std::string(record.destPath, sizeof record.destPath),
+              std::string(sizeof record.destPath, '\0'));
+    loadText("int y;\n", "a.cpp", 3);
+    EXPECT_NE(textVersion(), loaded);
     unloadText();
 }

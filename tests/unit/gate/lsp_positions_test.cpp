@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "lsp_diagnostics.h"
 #include "lsp_positions.h"
 
 namespace {
@@ -91,6 +93,58 @@ TEST(LspPositions, EveryCharacterStartReadsBack)
             }
             offset += offset == static_cast<int64_t>(text.size()) ? 1 : lines.characterLength(offset);
         }
+}
+
+TEST(LspPositions, CharacterStarts)
+{
+    const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80\x80\xC3z";
+    const LineTable lines(text);
+    // a, e acute, the character outside the BMP, a stray continuation byte, a lead cut short.
+    const int64_t starts[] = {0, 1, 1, 3, 3, 3, 3, 7, 8, 9};
+    for (size_t offset = 0; offset < text.size(); ++offset)
+        EXPECT_EQ(lines.characterStart(static_cast<int64_t>(offset)), starts[offset]) << offset;
+}
+
+TEST(LspPositions, AProblemCoversItsWholeCharacter)
+{
+    struct Row {
+        const char* text;
+        int32_t offset;
+        int64_t start;
+        int64_t end;
+    };
+    const Row rows[] = {
+        {"x\xC3\xA9y", 1, 1, 3}, {"x\xC3\xA9y", 2, 1, 3}, {"x\xC3\xA9y", 3, 3, 4},
+        {"x\xC3\xA9y", 4, 4, 4},  // at the end: no character
+        {"a\xF0\x9F\x98\x80", 3, 1, 5}, {"a\r\n", 1, 1, 2}, {"", 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        const std::string text = row.text;
+        const LineTable lines(text);
+        const ByteRange range =
+            rangeOfProblem({RuleId::invalidCharacter, row.offset, 1, 1, "", {}, nullptr}, lines, text.size());
+        EXPECT_EQ(range.start, row.start) << row.text << " at " << row.offset;
+        EXPECT_EQ(range.end, row.end) << row.text << " at " << row.offset;
+    }
+}
+
+TEST(LspPositions, AskedInAnyOrderOnOneTable)
+{
+    // One long line of other characters, asked forward, backward and across the encodings.
+    std::string text = "x";
+    for (int i = 0; i < 40; ++i)
+        text += i % 3 == 0 ? "\xC3\xA9" : i % 3 == 1 ? "\xF0\x9F\x98\x80" : "a";
+    text += "\nz\xC3\xA9";
+    const LineTable shared(text);
+    std::vector<int64_t> offsets;
+    for (int64_t offset = 0; offset <= static_cast<int64_t>(text.size()); ++offset)
+        offsets.push_back(offset);
+    std::vector<int64_t> backward(offsets.rbegin(), offsets.rend());
+    for (const std::vector<int64_t>* order : {&offsets, &backward})
+        for (const int64_t offset : *order)
+            for (const PositionEncoding encoding : {PositionEncoding::utf8, PositionEncoding::utf16})
+                EXPECT_EQ(shared.positionOf(offset, encoding), LineTable(text).positionOf(offset, encoding))
+                    << offset;
 }
 
 }  // namespace

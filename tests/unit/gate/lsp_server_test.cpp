@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json_reader.h"
@@ -165,6 +167,32 @@ TEST(LspServer, PushesOncePerBatchAtTheLatestVersion)
     session.sent.clear();
     session.server.endBatch();
     EXPECT_TRUE(session.sent.empty());
+}
+
+TEST(LspServer, AnInternalFailureIsAnsweredLoggedAndShownOnce)
+{
+    std::vector<std::string> sent;
+    // Every answer with a result but the first fails to be made; the error sent instead goes
+    // through.
+    bool initialized = false;
+    LanguageServer server(
+        [&](const JsonValue& message) {
+            if (message.find("result") != nullptr && std::exchange(initialized, true))
+                throw std::runtime_error("no room");
+            sent.push_back(toJson(message));
+        },
+        [](std::string_view) {}, ServerPlatform{});
+    server.receive(std::string_view(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"));
+    sent.clear();
+    const std::string_view pull =
+        R"({"jsonrpc":"2.0","id":2,"method":"textDocument/diagnostic","params":{"textDocument":{"uri":"untitled:a"}}})";
+    server.receive(pull);
+    server.receive(pull);
+    const std::string cause = "quillet: textDocument/diagnostic failed: no room";
+    const std::string error = R"({"jsonrpc":"2.0","id":2,"error":{"code":-32603,"message":")" + cause + R"("}})";
+    const std::string log = R"({"jsonrpc":"2.0","method":"window/logMessage","params":{"type":1,"message":")" + cause + R"("}})";
+    const std::string shown = R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"type":1,"message":")" + cause + R"("}})";
+    EXPECT_EQ(sent, (std::vector<std::string>{error, log, shown, error, log}));
 }
 
 TEST(LspServer, AResponseToNoRequestIsDropped)

@@ -149,3 +149,30 @@ TEST(BcSpans, ChecksNeverJudgeTheLogTheLiteralPassCut)
         unloadText();
     }
 }
+
+// The log is the lexer's state of the file in hand: resetSrcContext empties it and frees the
+// blocks it grew into, and the next file's walk logs that file alone from fresh blocks.
+TEST(BcSpans, ResetSrcContextEmptiesTheLogAndFreesItsBlocks)
+{
+    std::string text;
+    for (int i = 0; i < 1100; ++i)
+        text += "#include <a>\n/* c */ 'x';\n";
+    loadText(text);
+    ASSERT_EQ(bcConstructSpans().count, 2200u);
+    ASSERT_EQ(bcSpanLog.includeCount, 1100u);
+    resetSrcContext();
+    EXPECT_EQ(bcLogOfText(), nullptr);
+    EXPECT_EQ(bcSpanLog.count, 0u);
+    EXPECT_EQ(bcSpanLog.includeCount, 0u);
+    EXPECT_EQ(bcSpanLog.capacity, 0u);
+    EXPECT_EQ(bcSpanLog.includeCapacity, 0u);
+    EXPECT_EQ(bcSpanLog.spans.packed(), nullptr);
+    EXPECT_EQ(bcSpanLog.includes, nullptr);
+    EXPECT_EQ(bcSpanLog.spanBlock.data, nullptr);
+    EXPECT_EQ(bcSpanLog.includeBlock.data, nullptr);
+    loadText("#include <b> // x\n");
+    EXPECT_EQ(logged(bcConstructSpans()), (std::vector<Span>{{LC_LINE_COMMENT, 13, 17}}));
+    EXPECT_EQ(std::vector<int32_t>(bcSpanLog.includes, bcSpanLog.includes + bcSpanLog.includeCount),
+              std::vector<int32_t>{0});
+    unloadText();
+}
