@@ -5,7 +5,8 @@
 // BMP before the rule's column, the pulled diagnostics must cover exactly the character that
 // `quillet --check` reports, with its code, rule and message; the fix-all action, applied by
 // the library, must give the text of `quillet --fix -`, and the diagnostics pulled after the
-// edits are sent back as incremental changes must be those `--check` gives of it.
+// edits are sent back as incremental changes must be those `--check` gives of it. A client
+// that takes UTF-8 gets the byte columns of `--check`.
 //
 //   node lsp_client.js QUILLET QUILLET_LSP NODE_MODULES
 'use strict';
@@ -92,7 +93,9 @@ function sameDiagnostics(what, document, found, expected) {
   check(a === b, `${what}: the diagnostics are\n  ${a}\nexpected\n  ${b}`);
 }
 
-async function main() {
+// A server started and initialized as a client that pulls diagnostics and counts columns in
+// the first of `encodings` that the server takes.
+async function startServer(encodings) {
   const child = childProcess.spawn(server, ['--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const connection = rpc.createProtocolConnection(new rpc.StreamMessageReader(child.stdout),
@@ -100,12 +103,11 @@ async function main() {
   const pushed = [];
   connection.onNotification(rpc.PublishDiagnosticsNotification.type, (p) => pushed.push(p));
   connection.listen();
-
   const init = await connection.sendRequest(rpc.InitializeRequest.type, {
     processId: process.pid,
     rootUri: null,
     capabilities: {
-      general: { positionEncodings: ['utf-16'] },
+      general: { positionEncodings: encodings },
       workspace: { workspaceEdit: { documentChanges: true } },
       textDocument: {
         diagnostic: { dynamicRegistration: false },
@@ -116,36 +118,55 @@ async function main() {
       },
     },
   });
-  const caps = init.capabilities;
-  check(caps.positionEncoding === 'utf-16', `positionEncoding is ${caps.positionEncoding}`);
-  check(caps.diagnosticProvider !== undefined, 'no diagnosticProvider for a client that pulls');
+  check(init.capabilities.diagnosticProvider !== undefined,
+        'no diagnosticProvider for a client that pulls');
   await connection.sendNotification(rpc.InitializedNotification.type, {});
-
   let version = 0;
-  async function open(name, text) {
-    const uri = 'file://' + path.join(scratch, 'src', name);
-    const document = TextDocument.create(uri, 'c', ++version, text);
-    await connection.sendNotification(rpc.DidOpenTextDocumentNotification.type, {
-      textDocument: { uri, languageId: 'c', version: document.version, text } });
-    return document;
-  }
-  const pull = (document, previousResultId) =>
-    connection.sendRequest(rpc.DocumentDiagnosticRequest.type,
-                           { textDocument: { uri: document.uri }, previousResultId });
+  return {
+    connection, pushed, exited,
+    encoding: init.capabilities.positionEncoding,
+    nextVersion: () => ++version,
+    async open(name, text) {
+      const uri = 'file://' + path.join(scratch, 'src', name);
+      const document = TextDocument.create(uri, 'c', ++version, text);
+      await connection.sendNotification(rpc.DidOpenTextDocumentNotification.type, {
+        textDocument: { uri, languageId: 'c', version: document.version, text } });
+      return document;
+    },
+    pull: (document, previousResultId) =>
+      connection.sendRequest(rpc.DocumentDiagnosticRequest.type,
+                             { textDocument: { uri: document.uri }, previousResultId }),
+  };
+}
 
+async function stopServer(session) {
+  check(session.pushed.length === 0,
+        `diagnostics were pushed to a client that pulls: ${JSON.stringify(session.pushed)}`);
+  await session.connection.sendRequest(rpc.ShutdownRequest.type);
+  await session.connection.sendNotification(rpc.ExitNotification.type);
+  const status = await session.exited;
+  check(status === 0, `quillet-lsp exited with ${status} after shutdown and exit`);
+  session.connection.dispose();
+}
+
+async function checkEveryRule(session) {
   for (const [code, text] of RULES) {
     const name = `rule_${code}.c`;
-    const document = await open(name, text);
-    const report = await pull(document);
+    const document = await session.open(name, text);
+    const report = await session.pull(document);
     check(report.kind === 'full', `${code}: the first pull is a ${report.kind} report`);
     const expected = expectedDiagnostics(name, text);
     check(expected.some((d) => d.code === code), `${code}: quillet --check does not report it`);
     sameDiagnostics(code, document, report.items || [], expected);
   }
+}
 
-  // The fix-all action, asked for by the prefix of its kind, applied at UTF-16 offsets.
-  let document = await open('to_mend.c', TO_MEND);
-  const first = await pull(document);
+// The fix-all action, asked for by the prefix of its kind, applied at UTF-16 offsets; then
+// its edits sent back as incremental changes and the diagnostics pulled again.
+async function checkFixAll(session) {
+  const { connection } = session;
+  let document = await session.open('to_mend.c', TO_MEND);
+  const first = await session.pull(document);
   const actionParams = () => ({
     textDocument: { uri: document.uri },
     range: { start: { line: 0, character: 0 }, end: document.positionAt(document.getText().length) },
@@ -167,28 +188,47 @@ async function main() {
   check(mended === byFix, `the fix-all action gives ${JSON.stringify(mended)}, --fix ` +
         JSON.stringify(byFix));
 
-  // Its edits sent back as incremental changes, the last first so that each range holds.
+  // The last edit first, so that each range holds.
   const changes = [...change.edits].reverse().map((e) => ({ range: e.range, text: e.newText }));
-  document = TextDocument.update(document, changes, ++version);
+  document = TextDocument.update(document, changes, session.nextVersion());
   await connection.sendNotification(rpc.DidChangeTextDocumentNotification.type, {
     textDocument: { uri: document.uri, version: document.version }, contentChanges: changes });
-  const second = await pull(document, first.resultId);
+  const second = await session.pull(document, first.resultId);
   check(second.kind === 'full' && second.resultId !== first.resultId,
         `the pull after a change is ${JSON.stringify(second)}`);
   sameDiagnostics('after the fix-all action', document, second.items || [],
                   expectedDiagnostics('mended.c', mended));
-  const third = await pull(document, second.resultId);
+  const third = await session.pull(document, second.resultId);
   check(third.kind === 'unchanged' && third.resultId === second.resultId,
         `the pull of an unchanged text is ${JSON.stringify(third)}`);
   actions = await connection.sendRequest(rpc.CodeActionRequest.type, actionParams());
   check((actions || []).length === 0, `a mended text has the actions ${JSON.stringify(actions)}`);
+}
 
-  check(pushed.length === 0, `diagnostics were pushed to a client that pulls: ${JSON.stringify(pushed)}`);
-  await connection.sendRequest(rpc.ShutdownRequest.type);
-  await connection.sendNotification(rpc.ExitNotification.type);
-  const status = await exited;
-  check(status === 0, `quillet-lsp exited with ${status} after shutdown and exit`);
-  connection.dispose();
+// A client that takes UTF-8 gets byte columns: those of quillet --check, less one.
+async function checkByteColumns(session) {
+  const [code, text] = RULES.find(([c]) => c === 'Q104');
+  const name = 'bytes.c';
+  const report = await session.pull(await session.open(name, text));
+  const run = quilletOn(name, text, ['--check', '--output-format=json']);
+  const expected = JSON.parse(run.stdout.toString()).map((p) => [p.code, p.line - 1, p.column - 1]);
+  const seen = (report.items || []).map((d) => [d.code, d.range.start.line, d.range.start.character]);
+  check(JSON.stringify(seen) === JSON.stringify(expected),
+        `${code} in UTF-8: the diagnostics start at ${JSON.stringify(seen)}, ` +
+        `expected ${JSON.stringify(expected)}`);
+}
+
+async function main() {
+  const session = await startServer(['utf-16']);
+  check(session.encoding === 'utf-16', `positionEncoding is ${session.encoding}, asked for utf-16`);
+  await checkEveryRule(session);
+  await checkFixAll(session);
+  await stopServer(session);
+
+  const bytes = await startServer(['utf-8', 'utf-16']);
+  check(bytes.encoding === 'utf-8', `positionEncoding is ${bytes.encoding}, offered utf-8 first`);
+  await checkByteColumns(bytes);
+  await stopServer(bytes);
 }
 
 const timer = setTimeout(() => {
