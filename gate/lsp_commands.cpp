@@ -75,7 +75,8 @@ JsonValue LanguageServer::convertCommand(const JsonArray& arguments)
     if (!document->path)
         throw RpcFailure{kRpcRequestFailed, "only a file can be converted, not " + uri};
     if (!fileHolds(*document->path, document->text))
-        throw RpcFailure{kRpcRequestFailed, "unsaved changes: the file on disk is not the document's text"};
+        throw RpcFailure{kRpcRequestFailed,
+                         "unsaved changes: the file on disk is not the document's text"};
     const Conversion conversion = convertInProcess(*document->path);
     showMessage(conversion.converted ? kMessageInfo : kMessageError, conversion.out + conversion.err);
     return JsonObject{{"converted", conversion.converted},

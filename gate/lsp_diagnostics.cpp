@@ -32,7 +32,8 @@ JsonValue diagnosticJson(const FoundProblem& problem, const LineTable& lines, si
     if (problem.cause != nullptr)
         message += std::string("\n") + problem.cause;
     JsonObject diagnostic = jsonObject(
-        Member{"range", rangeJson(lines.positionOf(range.start, encoding), lines.positionOf(range.end, encoding))},
+        Member{"range", rangeJson(lines.positionOf(range.start, encoding),
+                                  lines.positionOf(range.end, encoding))},
         Member{"severity", kSeverityError});
     if (problem.rule != RuleId::none) {
         const Rule& rule = ruleRow(problem.rule);

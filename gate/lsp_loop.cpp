@@ -1,6 +1,8 @@
 // The language server's loop: reading batches of messages, answering them.
 #include "lsp_loop.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "json_reader.h"
@@ -47,8 +49,14 @@ int runLanguageServer(ByteSource& input, ByteSink& output, const LanguageServer:
     };
     LanguageServer server(send, log, platform);
     FrameReader reader(input);
+    uint64_t skipped = 0;
     for (;;) {
         std::vector<Taken> batch = takeBatch(reader);
+        if (reader.bytesSkipped() != skipped) {
+            log("quillet-lsp: " + std::to_string(reader.bytesSkipped() - skipped) +
+                " bytes without a valid Content-Length header were skipped");
+            skipped = reader.bytesSkipped();
+        }
         for (const Taken& taken : batch)
             if (taken.kind == Frame::Kind::message && taken.reading.ok)
                 server.look(taken.reading.value);

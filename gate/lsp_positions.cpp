@@ -43,7 +43,8 @@ LineTable::LineTable(std::string_view text) : text_(text)
     size_t start = 0;
     for (;;) {
         size_t end = feedsOnly ? text.find('\n', start) : text.find_first_of("\r\n", start);
-        ascii_.push_back(asciiOnly(text.data() + start, (end == std::string_view::npos ? size : end) - start));
+        const size_t lineEnd = end == std::string_view::npos ? size : end;
+        ascii_.push_back(asciiOnly(text.data() + start, lineEnd - start));
         if (end == std::string_view::npos)
             break;
         if (text[end] == '\r' && end + 1 < size && text[end + 1] == '\n')

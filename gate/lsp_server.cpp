@@ -47,7 +47,8 @@ void LanguageServer::respondError(const JsonValue& id, int code, const std::stri
 
 void LanguageServer::notify(const char* method, JsonValue params)
 {
-    send_(jsonObject(Member{"jsonrpc", "2.0"}, Member{"method", method}, Member{"params", std::move(params)}));
+    send_(jsonObject(Member{"jsonrpc", "2.0"}, Member{"method", method},
+                     Member{"params", std::move(params)}));
 }
 
 void LanguageServer::request(const char* method, JsonValue params)
@@ -106,7 +107,7 @@ void LanguageServer::look(const JsonValue& message)
         return;
     const JsonValue* const params = message.find("params");
     const JsonValue* const id = params == nullptr ? nullptr : params->find("id");
-    if (id != nullptr && validId(*id) && stage_ == Stage::running)
+    if (id != nullptr && validId(*id))
         cancelled_.insert(toJson(*id));
 }
 
@@ -138,7 +139,8 @@ void LanguageServer::receive(const JsonValue& message)
         handleNotification(name, params == nullptr ? kNoParams : *params);
 }
 
-void LanguageServer::handleRequest(const JsonValue& id, const std::string& method, const JsonValue& params)
+void LanguageServer::handleRequest(const JsonValue& id, const std::string& method,
+                                   const JsonValue& params)
 {
     if (stage_ == Stage::waiting && method != "initialize") {
         respondError(id, kRpcServerNotInitialized, "the server is not initialized");

@@ -156,6 +156,8 @@ private:
     void publish(Document& document);
     JsonValue pullDiagnostics(const JsonValue& params);
     JsonValue codeActions(const JsonValue& params);
+    JsonValue codeAction(const Document& document, std::string title, std::string_view kind,
+                         int64_t line, const std::vector<TextEdit>& edits, JsonValue diagnostic) const;
     JsonValue resolveCodeAction(const JsonValue& params);
     JsonValue formatting(const JsonValue& params);
     JsonValue rangeFormatting(const JsonValue& params);

@@ -13,6 +13,7 @@ constexpr int kMessageLog = 4;
 constexpr std::string_view kQuickFix = "quickfix";
 constexpr std::string_view kFixAll = "source.fixAll.quillet";
 constexpr int64_t kWholeText = -1;  // the line of the fix-all action
+const std::vector<FoundProblem> kNoProblems;
 
 // Whether a kind of action is asked for: `only` lists kinds, each standing for itself and
 // for the kinds below it ("source" for "source.fixAll.quillet").
@@ -71,7 +72,8 @@ void LanguageServer::didClose(const JsonValue& params)
         return;
     documents_.close(uri);
     if (!traits_.pullsDiagnostics)
-        notify("textDocument/publishDiagnostics", JsonObject{{"uri", uri}, {"diagnostics", JsonArray{}}});
+        notify("textDocument/publishDiagnostics",
+               JsonObject{{"uri", uri}, {"diagnostics", JsonArray{}}});
 }
 
 void LanguageServer::didSave(const JsonValue&) {}
@@ -142,7 +144,8 @@ JsonValue LanguageServer::pullDiagnostics(const JsonValue& params)
                       Member{"items", diagnosticsOf(*document)});
 }
 
-JsonValue LanguageServer::versionedEdit(const Document& document, const std::vector<TextEdit>& edits) const
+JsonValue LanguageServer::versionedEdit(const Document& document,
+                                        const std::vector<TextEdit>& edits) const
 {
     JsonObject change = jsonObject(
         Member{"textDocument", JsonObject{{"uri", document.uri}, {"version", document.version}}},
@@ -158,50 +161,55 @@ std::vector<TextEdit> LanguageServer::actionEdits(Document& document, int64_t li
     return EditsByLine(mends.edits, document.lines()).onLines(line, line);
 }
 
+JsonValue LanguageServer::codeAction(const Document& document, std::string title, std::string_view kind,
+                                     int64_t line, const std::vector<TextEdit>& edits,
+                                     JsonValue diagnostic) const
+{
+    JsonObject made{{"title", std::move(title)}, {"kind", kind}};
+    if (diagnostic.kind() != JsonValue::Kind::null) {
+        made.push_back({"diagnostics", jsonArray(std::move(diagnostic))});
+        made.push_back({"isPreferred", true});
+    }
+    // A client that resolves asks for the edit once it is chosen, for the version it was
+    // offered on.
+    if (traits_.resolvesEdits)
+        made.push_back({"data", JsonObject{{"uri", document.uri},
+                                           {"version", document.version},
+                                           {"line", line}}});
+    else
+        made.push_back({"edit", versionedEdit(document, edits)});
+    return made;
+}
+
 JsonValue LanguageServer::codeActions(const JsonValue& params)
 {
     const TextRange range = rangeOf(memberOf(params, "range"));
     const JsonValue* const only = optionalMember(memberOf(params, "context"), "only");
     Document* const found = documents_.find(uriOf(params));
+    JsonArray actions;
     if (found == nullptr)
-        return JsonArray{};
+        return actions;
     Document& document = *found;
     const TextMends mends = mendsOf(document);
-    JsonArray actions;
     if (mends.edits.empty())
         return actions;
-    const auto action = [&](std::string title, std::string_view kind, int64_t line,
-                            const std::vector<TextEdit>& edits, JsonValue diagnostic) {
-        JsonObject made{{"title", std::move(title)}, {"kind", kind}};
-        if (diagnostic.kind() != JsonValue::Kind::null) {
-            made.push_back({"diagnostics", JsonArray{std::move(diagnostic)}});
-            made.push_back({"isPreferred", true});
-        }
-        if (traits_.resolvesEdits)
-            made.push_back({"data", JsonObject{{"uri", document.uri},
-                                               {"version", document.version},
-                                               {"line", line}}});
-        else
-            made.push_back({"edit", versionedEdit(document, edits)});
-        actions.push_back(std::move(made));
-    };
     const LineTable& lines = document.lines();
     const EditsByLine byLine(mends.edits, lines);
-    if (kindAsked(only, kQuickFix)) {
-        for (const FoundProblem& problem : problemsOf(document)) {
-            const int64_t line = lines.lineOf(std::clamp<int64_t>(problem.offset, 0, static_cast<int64_t>(document.text.size())));
-            if (problem.rule == RuleId::none || !ruleRow(problem.rule).mended ||
-                line < range.start.line || line > range.end.line)
-                continue;
-            const std::vector<TextEdit> edits = byLine.onLines(line, line);
-            if (edits.empty())
-                continue;
-            action("Mend: " + problem.message, kQuickFix, line, edits,
-                   diagnosticJson(problem, lines, document.text.size(), traits_.encoding));
-        }
+    const int64_t size = static_cast<int64_t>(document.text.size());
+    for (const FoundProblem& problem : kindAsked(only, kQuickFix) ? problemsOf(document) : kNoProblems) {
+        const int64_t line = lines.lineOf(std::clamp<int64_t>(problem.offset, 0, size));
+        if (problem.rule == RuleId::none || !ruleRow(problem.rule).mended || line < range.start.line ||
+            line > range.end.line)
+            continue;
+        const std::vector<TextEdit> edits = byLine.onLines(line, line);
+        if (!edits.empty())
+            actions.push_back(
+                codeAction(document, "Mend: " + problem.message, kQuickFix, line, edits,
+                           diagnosticJson(problem, lines, document.text.size(), traits_.encoding)));
     }
     if (kindAsked(only, kFixAll))
-        action("Mend every problem quillet --fix mends", kFixAll, kWholeText, mends.edits, nullptr);
+        actions.push_back(codeAction(document, "Mend every problem quillet --fix mends", kFixAll,
+                                     kWholeText, mends.edits, nullptr));
     return actions;
 }
 
@@ -215,7 +223,8 @@ JsonValue LanguageServer::resolveCodeAction(const JsonValue& params)
         throw RpcFailure{kRpcContentModified, "the document has changed since the action was offered"};
     JsonValue resolved = params;
     JsonObject& action = *resolved.get<JsonObject>();
-    action.push_back({"edit", versionedEdit(*document, actionEdits(*document, integerAt(data, "line")))});
+    const std::vector<TextEdit> edits = actionEdits(*document, integerAt(data, "line"));
+    action.push_back({"edit", versionedEdit(*document, edits)});
     return resolved;
 }
 

@@ -68,8 +68,9 @@ int main(int argc, char** argv)
             return 0;
         }
         if (word != "--stdio")
-            return reportUsageError("quillet-lsp", "unknown option '" + std::string(word) +
-                                                       "': quillet-lsp takes --stdio, --help or --version");
+            return reportUsageError("quillet-lsp",
+                                    "unknown option '" + std::string(word) +
+                                        "': quillet-lsp takes --stdio, --help or --version");
     }
     setStandardStreamsBinary();
     DescriptorSource input(0);

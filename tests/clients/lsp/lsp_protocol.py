@@ -423,9 +423,10 @@ def case_errors(directory):
         expect(error_code(response), (message["id"], code), what)
     # What is no message: its answer has a null id.
     marker = server.request_message("shutdown", id=77)
+    skipped = b"Content-Type: nothing\r\n\r\n{}garbage\r\nmore garbage\r\n"
     server.write(b"Content-Length: 5\r\n\r\n{1:2}" + frame([{"jsonrpc": "2.0", "id": 3, "method": "shutdown"}]) +
                  frame({"jsonrpc": "2.0", "id": [1], "method": "shutdown"}) +
-                 b"Content-Type: nothing\r\n\r\n{}garbage\r\nmore garbage\r\n" + frame(marker))
+                 skipped + frame(marker))
     answers = [server.read() for _ in range(4)]
     expect([error_code(a) for a in answers], [(None, -32700), (None, -32600), (None, -32600),
                                               (77, None)],
@@ -436,6 +437,9 @@ def case_errors(directory):
     expect(error_code(server.until_response(again["id"])[0]), (again["id"], -32600),
            "a request after shutdown")
     expect(server.finish([server.notify("exit")])[0], 0, "exit after shutdown")
+    expect(server.stderr.decode("utf-8").replace("\r\n", "\n"),
+           "quillet-lsp: %d bytes without a valid Content-Length header were skipped\n" % len(skipped),
+           "the skipped bytes, logged on standard error")
 
 
 def case_too_large(directory):
