@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Has Emacs' eglot (1.9) in batch start quillet-lsp by the README's recipe, taken from the
 README itself, on a C file: the handshake (eglot manages the buffer, and knows the server by
-its name and its capabilities), formatting by eglot-format-buffer, whose edits eglot places
+its name and its capabilities), the diagnostics pushed, where flymake places them by eglot's
+reading of their UTF-16 columns, formatting by eglot-format-buffer, whose edits eglot places
 by UTF-16 columns after an `é` and a character outside the BMP, the buffer's text compared
 with what `quillet --fix -` makes of it; then eglot's shutdown, which the server must answer.
 (eglot then ends the process itself, so its status says nothing of the server.)
@@ -23,6 +24,10 @@ NAME = "src/a.c"
 TEXT = ("/* \u00e9 \U0001F600 */  int  a; \n"
         "\tb  = 1;\n"
         "puts(\"\");\n")
+# Where eglot puts each diagnostic: its line from 1, its column and its length in Emacs'
+# characters (the emoji is one, two UTF-16 units for the server); the trailing blank's covers
+# the line feed.
+DIAGNOSTICS = [[1, 3, 1], [1, 9, 1], [1, 19, 1], [2, 2, 1], [3, 6, 1]]
 
 ELISP = r"""
 (require 'json)
@@ -41,6 +46,22 @@ ELISP = r"""
           (push (cons 'name (plist-get (eglot--server-info server) :name)) found)
           (push (cons 'sync (plist-get (eglot--capabilities server) :textDocumentSync)) found)
           (push (cons 'formatting (eglot--server-capable :documentFormattingProvider)) found)
+          ;; The diagnostics pushed after didOpen, which eglot hands to flymake.
+          (let ((deadline (+ (float-time) 20)))
+            (while (and (< (length (flymake-diagnostics)) %(count)d) (< (float-time) deadline))
+              (accept-process-output nil 0.02)))
+          (push (cons 'diagnostics
+                      (mapcar (lambda (d)
+                                (let ((beg (flymake-diagnostic-beg d))
+                                      (end (flymake-diagnostic-end d)))
+                                  (save-excursion
+                                    (goto-char beg)
+                                    (vector (line-number-at-pos) (- beg (line-beginning-position))
+                                            (- end beg)))))
+                              (sort (flymake-diagnostics)
+                                    (lambda (a b) (< (flymake-diagnostic-beg a)
+                                                     (flymake-diagnostic-beg b))))))
+                found)
           (eglot-format-buffer)
           (push (cons 'text (buffer-substring-no-properties (point-min) (point-max))) found)
           ;; Signals an error unless the server answers shutdown in time.
@@ -77,7 +98,7 @@ def main():
         (work / "src").mkdir()
         (work / NAME).write_bytes(TEXT.encode())
         (work / "recipe.el").write_text(recipe(pathlib.Path(sys.argv[3])))
-        (work / "test.el").write_text(ELISP % {"name": NAME})
+        (work / "test.el").write_text(ELISP % {"name": NAME, "count": len(DIAGNOSTICS)})
         mended = subprocess.run([quillet, "--fix", "-", "--stdin-filename", NAME], cwd=work,
                                 input=TEXT.encode(), capture_output=True, timeout=SAFETY_SECONDS)
         # The recipe runs the quillet-lsp under test; Debian's elpa-eglot is one of the
@@ -99,6 +120,9 @@ def main():
     sync = found["sync"]
     if not isinstance(sync, dict) or sync.get("change") != 2 or sync.get("openClose") is not True:
         problems.append(f"eglot reads the text sync {sync}, expected incremental changes")
+    if found["diagnostics"] != DIAGNOSTICS:
+        problems.append(f"eglot places the diagnostics at {found['diagnostics']}, "
+                        f"expected {DIAGNOSTICS}")
     if not found["formatting"]:
         problems.append("eglot sees no formatting provider")
     expected = mended.stdout.decode()
