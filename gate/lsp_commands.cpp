@@ -21,15 +21,12 @@ bool fileHolds(const std::string& path, const std::string& text)
     FILE* const stream = openSourceStream(path.c_str(), "rb");
     if (stream == nullptr)
         return false;
-    std::string bytes;
     char chunk[1 << 16];
+    size_t read = 0;
     bool same = true;
-    for (size_t got; same && (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0;) {
-        same = bytes.size() + got <= text.size() &&
-               text.compare(bytes.size(), got, chunk, got) == 0;
-        bytes.append(chunk, got);
-    }
-    same = same && std::ferror(stream) == 0 && bytes.size() == text.size();
+    for (size_t got; same && (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0; read += got)
+        same = read + got <= text.size() && text.compare(read, got, chunk, got) == 0;
+    same = same && std::ferror(stream) == 0 && read == text.size();
     std::fclose(stream);
     return same;
 }

@@ -67,25 +67,35 @@ bool isAbsolutePath(const std::string& path, bool windows)
 
 }  // namespace
 
+// The path of the first workspace folder, as each generation of clients names it; empty for
+// none.
+std::string LanguageServer::workspaceFolderOf(const JsonValue& params) const
+{
+    const JsonValue* folder = nullptr;
+    if (const JsonValue* const folders = optionalMember(params, "workspaceFolders")) {
+        const JsonArray& list = arrayOf(*folders, "workspaceFolders");
+        folder = list.empty() ? nullptr : optionalMember(list[0], "uri");
+    }
+    if (folder == nullptr)
+        folder = optionalMember(params, "rootUri");
+    if (folder != nullptr)
+        return pathOfUri(stringOf(*folder, "uri"), platform_.windowsPaths).value_or("");
+    const JsonValue* const root = optionalMember(params, "rootPath");
+    return root == nullptr ? std::string() : stringOf(*root, "rootPath");
+}
+
 JsonValue LanguageServer::initialize(const JsonValue& params)
 {
     objectOf(params, "params");
     const JsonValue* const capabilities = optionalMember(params, "capabilities");
-    traits_ = capabilities == nullptr ? ClientTraits{} : traitsOf(*capabilities);
-    const JsonValue* folders = optionalMember(params, "workspaceFolders");
-    const JsonValue* folder = nullptr;
-    if (folders != nullptr && !arrayOf(*folders, "workspaceFolders").empty())
-        folder = optionalMember(arrayOf(*folders, "workspaceFolders")[0], "uri");
-    if (folder == nullptr)
-        folder = optionalMember(params, "rootUri");
-    if (folder != nullptr)
-        workspaceFolder_ = pathOfUri(stringOf(*folder, "uri"), platform_.windowsPaths).value_or("");
-    else if (const JsonValue* const root = optionalMember(params, "rootPath"))
-        workspaceFolder_ = stringOf(*root, "rootPath");
+    const ClientTraits traits = capabilities == nullptr ? ClientTraits{} : traitsOf(*capabilities);
+    workspaceFolder_ = workspaceFolderOf(params);
+    traits_ = traits;
     std::vector<std::string> complaints;
     if (const JsonValue* const options = optionalMember(params, "initializationOptions"))
         initialSettings_ = readSettings(*options, ServerSettings{}, complaints);
     settings_ = initialSettings_;
+    baseline_.file = baselineFile();
     for (const std::string& complaint : complaints)
         showMessage(kMessageWarning, complaint);
     stage_ = Stage::running;

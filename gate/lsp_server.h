@@ -125,6 +125,7 @@ private:
 
     // Lifecycle.
     JsonValue initialize(const JsonValue& params);
+    std::string workspaceFolderOf(const JsonValue& params) const;
     JsonValue shutdown(const JsonValue& params);
     void initialized(const JsonValue& params);
     void exitNotification(const JsonValue& params);

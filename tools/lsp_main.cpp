@@ -39,8 +39,8 @@ void printLspHelp()
         "own when unset), and baseline, a file of quillet --write-baseline, relative to the\n"
         "first workspace folder.\n"
         "\n"
-        "Exit status: 0 after the requests shutdown and exit, 1 when the input ends or exit\n"
-        "comes without shutdown, 2 for a usage error.\n"
+        "Exit status: 0 when the notification exit or the end of the input comes after the\n"
+        "request shutdown, 1 when either comes before it, 2 for a usage error.\n"
         "\n"
         "More: " LSP_MANUAL "\n");
 }

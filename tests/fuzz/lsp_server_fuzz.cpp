@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the language server as its standard input, after an initialize
-// of the capabilities the first byte chooses, cut into reads at places the second byte
+// of the capabilities the first byte chooses (and whether texts are judged in text mode), cut into reads at places the second byte
 // chooses (so that the batches differ), and holds what it writes to the protocol: every
 // frame it writes is a JSON object, and its answers are exactly one for each message that
 // asks for one, in their order, with the id the message gave (null where it gave none that
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream += input;
     CutSource source(stream, data[1] == 0 ? stream.size() : data[1]);
     StringSink sink;
-    runLanguageServer(source, sink, [](std::string_view) {}, ServerPlatform{});
+    runLanguageServer(source, sink, [](std::string_view) {}, ServerPlatform{false, (data[0] & 32) != 0});
 
     std::vector<std::string> answered;
     for (const Frame& frame : framesOf(sink.written)) {

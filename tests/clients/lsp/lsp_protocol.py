@@ -645,6 +645,14 @@ def case_settings(directory):
     source.write_bytes(data)
     baseline = folder / "q.baseline"
     run_quillet("--check", "--write-baseline", host_path(baseline), host_path(source))
+    # The settings of initializationOptions alone, for a client that offers no configuration.
+    server = Server(command(LSP))
+    server.initialize({}, initializationOptions={"quillet": {"baseline": "q.baseline"}},
+                      rootUri=uri_of(folder))
+    last, _ = published(session_messages(server, open_message(server, uri_of(source), data.decode())))
+    expect(last.get(uri_of(source), {}).get("diagnostics"), [],
+           "the baseline named in initializationOptions")
+    server.finish()
     # The first workspace folder, as each generation of clients names it.
     for workspace in ({"workspaceFolders": [{"uri": uri_of(folder), "name": "w"}]},
                       {"rootUri": uri_of(folder)}, {"rootPath": host_path(folder)}):
@@ -702,15 +710,21 @@ def case_convert(directory):
     """quillet.convert does what quillet PATH does, and shows what it prints."""
     server = Server(command(LSP))
     server.initialize()
-    rows = [("ok.c", "int a; // x\n", True), ("rule.c", "int  a;\n", False), ("empty.c", "", False),
-            ("nodot", "int a;\n", False), ("comment.c", "x; // ends with */\n", False)]
+    rows = [("ok.c", "int a; // x\n", True), ("other.cpp", "int b; // y\n", True),
+            ("rule.c", "int  a;\n", False), ("empty.c", "", False), ("nodot", "int a;\n", False),
+            ("comment.c", "x; // ends with */\n", False)]
+    folder = pathlib.Path(directory)
+    files = lambda: {p.name: p.read_bytes() for p in folder.iterdir()}
     for name, text, converted in rows:
-        path = pathlib.Path(directory) / name
+        path = folder / name
         data = text.encode("utf-8")
         path.write_bytes(data)
+        before_run = files()
         run = run_quillet(host_path(path))
         printed = (run.stdout + run.stderr).decode("utf-8").replace("\r\n", "\n")
-        written = path.read_bytes()
+        after_run = files()
+        for written in set(after_run) - set(before_run):
+            (folder / written).unlink()
         path.write_bytes(data)
         uri = uri_of(path)
         session_messages(server, open_message(server, uri, text))
@@ -719,10 +733,8 @@ def case_convert(directory):
         expect((response.get("result") or {}).get("converted"), converted, "whether %s is converted" % name)
         expect([m["params"] for m in before if m.get("method") == "window/showMessage"],
                [{"type": 3 if converted else 1, "message": printed}], "what quillet %s prints, shown" % name)
-        expect(path.read_bytes(), written, "the file quillet %s leaves" % name)
-        expect(sorted(os.listdir(directory)), sorted(r[0] for r in rows[:rows.index((name, text, converted)) + 1]),
-               "no file beside it after converting %s" % name)
-    path = pathlib.Path(directory) / "rule.c"
+        expect(files(), after_run, "the files quillet %s leaves" % name)
+    path = folder / "rule.c"
     path.write_bytes(b"int a;\n")
     response, _ = server.request("workspace/executeCommand", {
         "command": "quillet.convert", "arguments": [uri_of(path)]})
