@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Holds quillet-lsp's manual page to what the program says of itself: the
-options of --help are the entries of OPTIONS, --version prints the version the manual names,
-the exit statuses of --help are those of EXIT STATUS, the settings of --help are the entries of
-SETTINGS, and the usage error is printed as the manual shows it.
+"""Holds quillet-lsp's manual page to what the program says of itself: the options of --help
+are the entries of OPTIONS, --version prints the version the manual names, the exit statuses of
+--help are those of EXIT STATUS and come of the same events, the settings of --help are the
+entries of SETTINGS, and the usage error is printed as the manual shows it.
 
     lsp_manual.py QUILLET_LSP MANUAL
 MANUAL is the page as the build configures it (build/<preset>/man/quillet-lsp.1).
@@ -13,6 +13,8 @@ import subprocess
 import sys
 
 SAFETY_SECONDS = 30  # a safety net against a hang, never a measure
+# What an exit status of --help may hang on; the manual's entry for it must say each it names.
+TERMS = ["exit", "end of the input", "shutdown", "before", "after", "usage error"]
 
 
 def fail(problems):
@@ -51,6 +53,20 @@ def entries(lines):
     return words
 
 
+def descriptions(lines):
+    """The text of each tagged paragraph (.TP) by the first word of its tag, as shown."""
+    found, tag = {}, None
+    for previous, line in zip([""] + lines, lines):
+        if previous == ".TP":
+            tag = entries([previous, line])[0]
+            found[tag] = ""
+        elif line in (".TP", ".PP") or line.startswith(".SH"):
+            tag = None
+        elif tag is not None:
+            found[tag] += " " + unescape(re.sub(r"^\.B[IR]? ", "", line))
+    return found
+
+
 def examples(lines):
     """The lines of the section's examples (.EX to .EE), as shown."""
     shown, inside = [], False
@@ -84,13 +100,20 @@ def main():
         problems.append(f"--version prints {version!r}, which the manual's OPTIONS do not name")
 
     said = re.search(r"^Exit status: (.*?)\n\n", help_text, re.M | re.S)
-    statuses = re.findall(r"\b(\d) (?:after|when|for)\b", said.group(1)) if said else []
-    documented = entries(page["EXIT STATUS"])
-    if not statuses or sorted(statuses) != documented:
-        problems.append(f"--help gives the exit statuses {statuses}, the manual {documented}")
+    said = " ".join(said.group(1).split()) if said else ""
+    given = re.findall(r"\b(\d) ((?:after|when|for)\b[^,]*)", said)
+    described = descriptions(page["EXIT STATUS"])
+    if not given or sorted(status for status, _ in given) != sorted(described):
+        problems.append(f"--help gives the exit statuses {given}, the manual {list(described)}")
+    for status, why in given:
+        missing = [t for t in TERMS if t in why and t not in described.get(status, "")]
+        if missing:
+            problems.append(f"--help says status {status} comes {why!r}; the manual's entry does "
+                            f"not say {missing}")
 
     settings = re.search(r"^Settings (.*?)\n\n", help_text, re.M | re.S)
-    named = re.findall(r"(?:[,:]|and) ([a-z]+[A-Z]?[a-z]*), (?:the|a) ", settings.group(1)) if settings else []
+    settings = settings.group(1) if settings else ""
+    named = re.findall(r"(?:[,:]|and) ([a-z]+[A-Z]?[a-z]*), (?:the|a) ", settings)
     documented = entries(page["SETTINGS"])
     if not named or sorted(named) != sorted(documented):
         problems.append(f"--help names the settings {named}, the manual's SETTINGS {documented}")
