@@ -4,7 +4,7 @@
 //   method (its -32601); medians of RUNS (default 100). Then the same with a source that
 //   breaks a rule on every line, whose diagnostics are a message of megabytes.
 // - A didOpen of a 16 MB document to its diagnostics, beside `quillet --check` of the same
-//   file (medians of 5).
+//   file (medians of 11).
 // - The server's peak resident memory with 100 documents of 100 KB open, less that of an idle
 //   server after initialize, beside 3 times the 10 MB of their text.
 #include <fcntl.h>
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
     int64_t lines = 0;
     timeChanges(argv[1], "a 1 MB source with a blank ending every line",
                 generateBlankEndedSource(1, size_t{1} << 20, lines), runs);
-    timeOpen(argv[1], argv[2], 5);
+    timeOpen(argv[1], argv[2], 11);
     measureMemory(argv[1]);
     return 0;
 }
