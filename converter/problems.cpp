@@ -1,4 +1,4 @@
-// The problems of a file, collected.
+// The problems of a file, recorded.
 #include "problems.h"
 
 #include <algorithm>
@@ -9,28 +9,77 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "rules.h"
-#include "console_text.h"
-#include "quoted_names.h"
-#include "run_guards.h"
 #include "src_context.h"
 
 namespace {
 
-struct Collected {
-    bool on;
-    std::vector<Problem> problems;
-    // While keysOnly, the problems are recorded as keys alone, in `keys`.
-    bool keysOnly;
-    std::vector<ProblemKey> keys;
-    // The filled messages, each once; formats without placeholders are found by address.
-    std::vector<std::string> messages;
-    std::vector<size_t> rules;  // of each message
+// The messages met so far, each once, with their rules and values; a format without
+// placeholders is found by its address.
+struct Messages {
+    std::vector<std::string> texts;
+    std::vector<RuleId> rules;
+    std::vector<std::vector<std::string>> values;
     std::unordered_map<std::string, uint32_t> byText;
     std::unordered_map<const char*, uint32_t> byFormat;
     // The placeholder-free format last seen, and its message: a rule reports one after another.
     const char* lastFormat;
     uint32_t lastMessage;
+};
+
+Messages messages{};
+
+uint32_t messageOf(std::string&& text, RuleId rule, std::vector<std::string>&& values)
+{
+    const auto [found, added] =
+        messages.byText.try_emplace(text, static_cast<uint32_t>(messages.texts.size()));
+    if (added) {
+        messages.texts.push_back(std::move(text));
+        messages.rules.push_back(rule);
+        messages.values.push_back(std::move(values));
+    }
+    return found->second;
+}
+
+// The message of a format other than the one last seen.
+[[gnu::noinline]] uint32_t messageOfNewFormat(const char* format, RuleId rule, va_list args)
+{
+    if (std::strchr(format, '%') == nullptr) {
+        const auto known = messages.byFormat.find(format);
+        if (known != messages.byFormat.end()) {
+            messages.lastFormat = format;
+            messages.lastMessage = known->second;
+            return known->second;
+        }
+        const uint32_t message = messageOf(std::string(format), rule, {});
+        messages.byFormat.emplace(format, message);
+        messages.lastFormat = format;
+        messages.lastMessage = message;
+        return message;
+    }
+    std::string text;
+    std::vector<std::string> values;
+    fillMessage(text, format, args, &values);
+    return messageOf(std::move(text), rule, std::move(values));
+}
+
+// Most reports repeat the format of the one before, which is answered without a call.
+inline uint32_t messageOf(RuleMessage rule, va_list args)
+{
+    const char* const format = ruleFormat(rule).text();
+    return format == messages.lastFormat ? messages.lastMessage
+                                         : messageOfNewFormat(format, rule.rule, args);
+}
+
+ProblemRecord* recordInUse = nullptr;
+
+}  // namespace
+
+// The record of the file in hand.
+struct ProblemRecord::State {
+    std::vector<Problem> problems;
+    // While keysOnly, the problems are recorded as keys alone, in `keys`.
+    bool keysOnly;
+    std::vector<ProblemKey> keys;
     // Where each line of the text begins, for the text of one version, and the line of the
     // last place asked for.
     std::vector<int32_t> lineStarts;
@@ -48,48 +97,15 @@ struct Collected {
     // For each message, the problem last recorded with it: a rule reports in the order of
     // the text, so a line that breaks it many times is recorded once.
     std::vector<size_t> lastWith;
-    const char* contentCause;
+
+    int32_t lineCounted(int32_t offset);
+    const std::vector<int32_t>& starts();
+    void collectKey(const char* place, RuleMessage rule, va_list args);
+    void collect(const char* place, RuleMessage rule, va_list args);
+    void clear();
 };
 
-Collected collected{};
-
-uint32_t messageOf(std::string&& text, const char* format)
-{
-    const auto [found, added] =
-        collected.byText.try_emplace(text, static_cast<uint32_t>(collected.messages.size()));
-    if (added) {
-        collected.messages.push_back(std::move(text));
-        collected.rules.push_back(ruleOfFormat(format));
-    }
-    return found->second;
-}
-
-// The message of a format other than the one last seen.
-[[gnu::noinline]] uint32_t messageOfNewFormat(const char* format, va_list args)
-{
-    if (std::strchr(format, '%') == nullptr) {
-        const auto known = collected.byFormat.find(format);
-        if (known != collected.byFormat.end()) {
-            collected.lastFormat = format;
-            collected.lastMessage = known->second;
-            return known->second;
-        }
-        const uint32_t message = messageOf(std::string(format), format);
-        collected.byFormat.emplace(format, message);
-        collected.lastFormat = format;
-        collected.lastMessage = message;
-        return message;
-    }
-    std::string text;
-    fillMessage(text, format, args);
-    return messageOf(std::move(text), format);
-}
-
-// Most reports repeat the format of the one before, which is answered without a call.
-inline uint32_t messageOf(const char* format, va_list args)
-{
-    return format == collected.lastFormat ? collected.lastMessage : messageOfNewFormat(format, args);
-}
+namespace {
 
 // The top bit of each byte of the eight at `at` that is a line feed, the first byte lowest:
 // the byte is zero in x, and adding the low bits of a byte carries into its top bit only when
@@ -129,30 +145,6 @@ int32_t countFeeds(const char* at, size_t size)
     return count;
 }
 
-// The line of the place at `offset`, counted from the place asked about before: the checks
-// that report go forward, each from the text's start.
-int32_t lineCounted(int32_t offset)
-{
-    if (!collected.counted || collected.countedVersion != textVersion()) {
-        collected.counted = true;
-        collected.countedTo = 0;
-        collected.countedLine = 1;
-        collected.countedVersion = textVersion();
-        // As in the table of lines, the text ends at its first NUL: places after it are on
-        // its last line.
-        collected.countedEnd = static_cast<int32_t>(std::strlen(srcContext.buffer));
-    }
-    offset = std::min(offset, collected.countedEnd);
-    const char* const text = srcContext.buffer;
-    const int32_t from = collected.countedTo;
-    if (offset >= from)
-        collected.countedLine += countFeeds(text + from, static_cast<size_t>(offset - from));
-    else
-        collected.countedLine -= countFeeds(text + offset, static_cast<size_t>(from - offset));
-    collected.countedTo = offset;
-    return collected.countedLine;
-}
-
 // Where each line of the text of `size` bytes begins: at its start, and after each line
 // feed, found eight bytes at a time (a call per line costs more than the search).
 void findLineStarts(const char* text, size_t size, std::vector<int32_t>& starts)
@@ -168,100 +160,151 @@ void findLineStarts(const char* text, size_t size, std::vector<int32_t>& starts)
             starts.push_back(static_cast<int32_t>(i + 1));
 }
 
-const std::vector<int32_t>& lineStarts()
-{
-    if (collected.linesOfVersion == textVersion() && !collected.lineStarts.empty())
-        return collected.lineStarts;
-    collected.lastLine = 0;
-    const char* const text = srcContext.buffer;
-    findLineStarts(text, std::strlen(text), collected.lineStarts);
-    collected.linesOfVersion = textVersion();
-    // Room for a problem a line, asked once, where it grew by doubling: a text with many has
-    // one a line or so, and the pages of room never used are never touched.
-    if (collected.problems.empty())
-        collected.problems.reserve(collected.lineStarts.size());
-    return collected.lineStarts;
-}
-
 }  // namespace
 
-void startCollecting()
+// The line of the place at `offset`, counted from the place asked about before: the checks
+// that report go forward, each from the text's start.
+int32_t ProblemRecord::State::lineCounted(int32_t offset)
 {
-    collected.on = true;
-    collected.problems.clear();
+    if (!counted || countedVersion != textVersion()) {
+        counted = true;
+        countedTo = 0;
+        countedLine = 1;
+        countedVersion = textVersion();
+        // As in the table of lines, the text ends at its first NUL: places after it are on
+        // its last line.
+        countedEnd = static_cast<int32_t>(std::strlen(srcContext.buffer));
+    }
+    offset = std::min(offset, countedEnd);
+    const char* const text = srcContext.buffer;
+    const int32_t from = countedTo;
+    if (offset >= from)
+        countedLine += countFeeds(text + from, static_cast<size_t>(offset - from));
+    else
+        countedLine -= countFeeds(text + offset, static_cast<size_t>(from - offset));
+    countedTo = offset;
+    return countedLine;
 }
 
-void stopCollecting()
+const std::vector<int32_t>& ProblemRecord::State::starts()
 {
-    collected.on = false;
-    takeProblems();
+    if (linesOfVersion == textVersion() && !lineStarts.empty())
+        return lineStarts;
+    lastLine = 0;
+    const char* const text = srcContext.buffer;
+    findLineStarts(text, std::strlen(text), lineStarts);
+    linesOfVersion = textVersion();
+    // Room for a problem a line, asked once, where it grew by doubling: a text with many has
+    // one a line or so, and the pages of room never used are never touched.
+    if (problems.empty())
+        problems.reserve(lineStarts.size());
+    return lineStarts;
 }
-
-bool collectingProblems()
-{
-    return collected.on;
-}
-
-void noteLineOfPlace(const char* place, int32_t line)
-{
-    collected.notedPlace = place;
-    collected.notedLine = line;
-}
-
-namespace {
 
 // Records the key of a problem: its line counted without a table of lines, which a key needs
 // no column of.
-void collectKey(const char* place, const char* format, va_list args)
+void ProblemRecord::State::collectKey(const char* place, RuleMessage rule, va_list args)
 {
-    const int32_t line = place == collected.notedPlace
-                             ? collected.notedLine
+    const int32_t line = place == notedPlace
+                             ? notedLine
                              : lineCounted(static_cast<int32_t>(place - srcContext.buffer));
-    const uint32_t message = messageOf(format, args);
-    if (collected.lastWith.size() <= message)
-        collected.lastWith.resize(message + 1, SIZE_MAX);
-    size_t& last = collected.lastWith[message];
-    if (last != SIZE_MAX && collected.keys[last].line == line)
+    const uint32_t message = messageOf(rule, args);
+    if (lastWith.size() <= message)
+        lastWith.resize(message + 1, SIZE_MAX);
+    size_t& last = lastWith[message];
+    if (last != SIZE_MAX && keys[last].line == line)
         return;
     // Room for a key every 16 bytes at once: the pages of room never used are never touched.
-    if (collected.keys.empty())
-        collected.keys.reserve(static_cast<size_t>(std::max(srcContext.srcSize, 0)) / 16 + 16);
-    last = collected.keys.size();
-    collected.keys.push_back({line, message});
+    if (keys.empty())
+        keys.reserve(static_cast<size_t>(std::max(srcContext.srcSize, 0)) / 16 + 16);
+    last = keys.size();
+    keys.push_back({line, message});
 }
 
-}  // namespace
-
-void collectProblem(const char* place, const char* format, va_list args)
+void ProblemRecord::State::collect(const char* place, RuleMessage rule, va_list args)
 {
-    if (collected.keysOnly) {
-        collectKey(place, format, args);
-        collected.notedPlace = nullptr;
+    if (keysOnly) {
+        collectKey(place, rule, args);
+        notedPlace = nullptr;
         return;
     }
-    collected.notedPlace = nullptr;
+    notedPlace = nullptr;
     const auto offset = static_cast<int32_t>(place - srcContext.buffer);
-    const std::vector<int32_t>& starts = lineStarts();
+    const std::vector<int32_t>& lines = starts();
     // A line feed belongs to the line it ends. Reports mostly go forward a line at a time.
-    size_t& index = collected.lastLine;
-    const auto within = [&starts, offset](size_t i) {
-        return starts[i] <= offset && (i + 1 == starts.size() || offset < starts[i + 1]);
+    size_t& index = lastLine;
+    const auto within = [&lines, offset](size_t i) {
+        return lines[i] <= offset && (i + 1 == lines.size() || offset < lines[i + 1]);
     };
-    if (!within(index) && !(index + 1 < starts.size() && within(++index)))
-        index = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
-                                    starts.begin()) - 1;
+    if (!within(index) && !(index + 1 < lines.size() && within(++index)))
+        index = static_cast<size_t>(std::upper_bound(lines.begin(), lines.end(), offset) -
+                                    lines.begin()) - 1;
     const auto line = static_cast<int32_t>(index + 1);
-    const int32_t column = offset - starts[index] + 1;
-    const uint32_t message = messageOf(format, args);
-    if (collected.lastWith.size() <= message)
-        collected.lastWith.resize(message + 1, SIZE_MAX);
-    size_t& last = collected.lastWith[message];
-    if (last != SIZE_MAX && collected.problems[last].line == line &&
-        collected.problems[last].column <= column)
+    const int32_t column = offset - lines[index] + 1;
+    const uint32_t message = messageOf(rule, args);
+    if (lastWith.size() <= message)
+        lastWith.resize(message + 1, SIZE_MAX);
+    size_t& last = lastWith[message];
+    if (last != SIZE_MAX && problems[last].line == line && problems[last].column <= column)
         return;
-    last = collected.problems.size();
-    collected.problems.push_back(
-        {line, column, static_cast<uint32_t>(collected.problems.size()), message});
+    last = problems.size();
+    problems.push_back({line, column, static_cast<uint32_t>(problems.size()), message});
+}
+
+// Clears the file's record for the next.
+void ProblemRecord::State::clear()
+{
+    problems.clear();
+    keys.clear();
+    keysOnly = false;
+    lineStarts.clear();
+    lastWith.clear();
+    counted = false;
+    notedPlace = nullptr;
+}
+
+ProblemRecord::ProblemRecord() : state_(std::make_unique<State>()), inUse_(*this)
+{
+    before_ = recordInUse;
+    recordInUse = this;
+}
+
+ProblemRecord::~ProblemRecord()
+{
+    recordInUse = before_;
+}
+
+void ProblemRecord::report(const char* place, RuleMessage message, va_list args)
+{
+    state_->collect(place, message, args);
+}
+
+void ProblemRecord::noteLine(const char* place, int32_t line)
+{
+    state_->notedPlace = place;
+    state_->notedLine = line;
+}
+
+void ProblemRecord::refuse(RuleId rule, const char* cause, va_list args, int /*errorNumber*/)
+{
+    std::string text;
+    std::vector<std::string> values;
+    fillMessage(text, ruleFormat(rule).text(), args, &values);
+    const uint32_t message = messageOf(std::move(text), rule, std::move(values));
+    state_->problems.assign(1, Problem{1, 1, 0, message});
+    throw FileEnded{rule, cause, {}};
+}
+
+void ProblemRecord::fail(const char* format, va_list args, int errorNumber)
+{
+    std::string message;
+    fillMessage(message, format, args);
+    if (errorNumber != 0) {
+        message += " (";
+        message += std::strerror(errorNumber);
+        message += ')';
+    }
+    throw FileEnded{RuleId::unreadableFile, nullptr, std::move(message)};
 }
 
 namespace {
@@ -288,31 +331,26 @@ void keepFirstOfMessageOnLine(std::vector<Item>& items)
     items.resize(kept);
 }
 
-// Clears the file's record for the next.
-void clearRecord()
+
+ProblemRecord::State& stateInUse()
 {
-    collected.problems.clear();
-    collected.keys.clear();
-    collected.keysOnly = false;
-    collected.lineStarts.clear();
-    collected.lastWith.clear();
-    collected.counted = false;
-    collected.notedPlace = nullptr;
-    collected.contentCause = nullptr;
+    return ProblemRecord::stateOf(*recordInUse);
 }
 
 }  // namespace
 
 void recordKeysOnly()
 {
-    collected.keysOnly = true;
-    collected.notedPlace = nullptr;
+    ProblemRecord::State& state = stateInUse();
+    state.keysOnly = true;
+    state.notedPlace = nullptr;
 }
 
 std::vector<ProblemKey> takeProblemKeys()
 {
-    std::vector<ProblemKey> keys = std::move(collected.keys);
-    clearRecord();
+    ProblemRecord::State& state = stateInUse();
+    std::vector<ProblemKey> keys = std::move(state.keys);
+    state.clear();
     const auto before = [](const ProblemKey& a, const ProblemKey& b) {
         return a.line != b.line ? a.line < b.line : a.message < b.message;
     };
@@ -329,8 +367,9 @@ std::vector<ProblemKey> takeProblemKeys()
 
 std::vector<Problem> takeProblems()
 {
-    std::vector<Problem> problems = std::move(collected.problems);
-    clearRecord();
+    ProblemRecord::State& state = stateInUse();
+    std::vector<Problem> problems = std::move(state.problems);
+    state.clear();
     const auto before = [](const Problem& a, const Problem& b) {
         if (a.line != b.line)
             return a.line < b.line;
@@ -344,39 +383,15 @@ std::vector<Problem> takeProblems()
 
 const std::string& problemMessage(uint32_t message)
 {
-    return collected.messages[message];
+    return messages.texts[message];
 }
 
-size_t problemRule(uint32_t message)
+RuleId problemRule(uint32_t message)
 {
-    return collected.rules[message];
+    return messages.rules[message];
 }
 
-void setContentCause(const char* cause)
+const std::vector<std::string>& problemArgs(uint32_t message)
 {
-    collected.contentCause = cause;
-}
-
-void abandonFile(const char* format, va_list args, int errorNumber)
-{
-    std::string message;
-    fillMessage(message, format, args);
-    if (collected.contentCause != nullptr && ruleOfFormat(format) != kNoRule) {
-        const char* const cause = collected.contentCause;
-        const uint32_t id = messageOf(std::move(message), format);
-        collected.problems.assign(1, Problem{1, 1, 0, id});
-        throw ContentRefused{cause};
-    }
-    if (errorNumber != 0) {
-        message += " (";
-        message += std::strerror(errorNumber);
-        message += ')';
-    }
-    std::string line = "quillet: ";
-    line += reportedName(srcContext.srcPath == nullptr ? "" : srcContext.srcPath);
-    line += ": ";
-    line += message;
-    line += '\n';
-    printErr("%s", line.c_str());
-    throw FileAbandoned{std::move(message)};
+    return messages.values[message];
 }

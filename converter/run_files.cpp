@@ -135,16 +135,11 @@ void refuseWritingOverRunFiles()
     const RunFile writer = writerOf(identity);
     if (writer.number != 0) {
         errno = 0;
-        reportAt(srcContext.buffer,
-                 "writeModFile(): the destination path (%s) was written in this run from source "
-                 "file #%d (%s); it is not overwritten.",
-                 dest, writer.number, writer.path);
+        reportAt(srcContext.buffer, RuleId::runOverwritesSource, dest, writer.number, writer.path);
     } else if (const RunFile source = otherSourceIs(identity); source.number != 0) {
         errno = 0;
-        reportAt(srcContext.buffer,
-                 "writeModFile(): the destination path (%s) is source file #%d (%s) of this run; "
-                 "it is not overwritten.",
-                 dest, source.number, source.path);
+        reportAt(srcContext.buffer, {RuleId::runOverwritesSource, true}, dest, source.number,
+                 source.path);
     }
     errno = keptErrno;
 }

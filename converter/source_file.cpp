@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "file_calls.h"
+#include "file_sink.h"
 #include "os_text.h"
-#include "problems.h"
 #include "replace_file.h"
 #include "run_files.h"
 #include "source_limit.h"
@@ -36,10 +36,8 @@ void refuseDeviceName(const char* path, Format openMessage)
 
 [[noreturn]] void refuseTooLarge(const std::string& bytes)
 {
-    setContentCause("the file is larger than the conversion's buffer can hold");
-    abortApp("readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
-             "converted.",
-             bytes.c_str(), static_cast<int>(kMaxSrcSize));
+    refuseContent(RuleId::fileTooLarge, "the file is larger than the conversion's buffer can hold",
+                  bytes.c_str(), static_cast<int>(kMaxSrcSize));
 }
 
 void setDestPath(const char* path)
@@ -79,9 +77,9 @@ struct CloseStream {
 void allocSourceBuffer(int32_t size)
 {
     if (size == 0)
-        setContentCause(kEmptyTextCause);
-    allocTextBuffer(size, size * 2,
-                    "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.");
+        refuseContent(RuleId::emptyFile, kEmptyTextCause, 0);
+    // Memory refused for a text of some bytes is a failure of no rule, told in the same words.
+    allocTextBuffer(size, size * 2, ruleFormat(RuleId::emptyFile));
 }
 
 // The stream's bytes to its end, or to the first chunk past `limit` bytes.
@@ -134,7 +132,7 @@ void refuseSourceUnderOtherName(const DestFacts& facts)
 // conversion reads whatever it opened, and needs no stamp.
 void refuseUnlessRegular(FILE* file, const char* path, FileStamp& stamp)
 {
-    if (!collectingProblems())
+    if (!fileSink().judgesRegularFilesOnly())
         return;
     if (!stampStream(file, path, stamp))
         stamp = FileStamp{};
@@ -170,9 +168,10 @@ void loadSrcFile(const char* path, const char* openMode, FileStamp& stamp)
     // More content than measured: the file grew, or its size wrapped past 32 bits.
     const size_t got = std::fread(srcContext.buffer, 1, items, file);
     if (got != items || std::fgetc(file) != EOF) {
-        if (got < items)
-            setContentCause(textModeCause(path, got));
-        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+        if (const char* cause = got < items ? textModeCause(path, got) : nullptr; cause != nullptr)
+            refuseContent(RuleId::textModeBytes, cause);
+        // A read that fails or gives what the bytes do not explain refuses no rule.
+        abortApp(ruleFormat(RuleId::textModeBytes));
     }
 }
 
@@ -196,10 +195,8 @@ void layOutBytes(std::string_view bytes, bool asBytes)
     allocSourceBuffer(size);
     // What a text-mode read of the same bytes from a file would give.
     const TextModeView view = textModeView(bytes);
-    if (!asBytes && view.length != bytes.size()) {
-        setContentCause(causeOf(view));
-        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
-    }
+    if (!asBytes && view.length != bytes.size())
+        refuseContent(RuleId::textModeBytes, causeOf(view));
     std::memcpy(srcContext.buffer, bytes.data(), bytes.size());
 }
 
@@ -209,7 +206,7 @@ void loadSrcStream(FILE* stream, const char* name, const char* diffName, bool as
     nameSource(name, diffName);
     const std::string bytes = readBytes(stream, static_cast<size_t>(kMaxSrcSize));
     if (std::ferror(stream))
-        abortApp("readSrcFile(): can't copy content of the source file into the buffer.");
+        abortApp(ruleFormat(RuleId::textModeBytes));
     if (bytes.size() > static_cast<size_t>(kMaxSrcSize))
         refuseTooLarge("more than " + std::to_string(kMaxSrcSize));
     layOutBytes(bytes, asBytes);

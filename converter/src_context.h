@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "message_format.h"
+#include "rule_messages.h"
+
 enum LangCons : int32_t {
     LC_CODE = 0,
     LC_LINE_COMMENT = 1,
@@ -38,32 +41,6 @@ struct SrcContext {
 };
 
 extern SrcContext srcContext;
-
-// The longest message format that the report fills.
-inline constexpr size_t kMaxFormatChars = 255;
-
-// A message format. Built from a constant, it is checked at compile time to fit the
-// report's limit; atRunTime() takes any text and leaves the limit to the report.
-class Format {
-public:
-    consteval Format(const char* text) : text_(text)
-    {
-        size_t length = 0;
-        while (text[length] != '\0')
-            ++length;
-        if (length > kMaxFormatChars)
-            throw "a message format is longer than the report can fill";
-    }
-
-    static constexpr Format atRunTime(const char* text) { return Format(text, 0); }
-
-    constexpr const char* text() const { return text_; }
-
-private:
-    constexpr Format(const char* text, int) : text_(text) {}
-
-    const char* text_;
-};
 
 void readSrcFile(const char* path);
 // As readSrcFile, in binary: the file's bytes as they are, on every platform; `stamp` is the
@@ -100,14 +77,20 @@ void growBuffer(int64_t neededSize, Format failMessage);
 uint64_t textVersion();
 char* changeText();
 
-// The one failure path: the report, then exit status 1. While problems are collected,
-// it ends the file in progress instead of the run.
+// The one failure path of no rule, through the sink of the file in hand: the conversion's
+// prints the report and ends the process with status 1.
 [[noreturn]] void abortApp(Format format, ...);
 
-// Reports a broken rule at `place`, a character of the text: the cursor goes there
-// and abortApp reports it. While problems are collected it records the place and
-// the filled message instead, and returns.
-void reportAt(const char* place, Format format, ...);
+// Reports a broken rule at `place`, a character of the text, its message filled with the
+// arguments. The conversion's sink puts the cursor there and reports as abortApp does; a
+// check's sink records it, and the check goes on.
+void reportAt(const char* place, RuleMessage message, ...);
+
+// Refuses the text for what it holds, by `rule`, filled with the arguments; `cause` says why.
+[[noreturn]] void refuseContent(RuleId rule, const char* cause, ...);
+
+// The line of a place that a check reports next, known to the check.
+void noteLineOfPlace(const char* place, int32_t line);
 
 // The line of `place` in the text, counted from 1.
 int32_t lineOfPlace(const char* place);

@@ -110,7 +110,7 @@ std::string_view textInRecord()
 
 const char* codeOf(const Problem& problem)
 {
-    const size_t rule = problemRule(problem.message);
+    const size_t rule = problemRuleIndex(problem.message);
     return rule == kNoRule ? "" : kRules[rule].code;
 }
 
@@ -203,7 +203,7 @@ std::vector<Problem> unmatched(uint32_t file, std::vector<Problem> problems)
         keys.clear();
         for (size_t i = from; i < to; ++i)
             keys.push_back(
-                {file, problemRule(problems[i].message), lineTextOf(problems[i], lines), 1});
+                {file, problemRuleIndex(problems[i].message), lineTextOf(problems[i], lines), 1});
         baseline.problems.useUp(keys, matched);
         for (size_t i = from; i < to; ++i) {
             if (matched[i - from] != 0)

@@ -120,6 +120,28 @@ void reportStandardInputClosed()
     reportUnreadable("-", why);
 }
 
+// A file given up: its text refused for what it holds, the refusal its one problem; or not
+// read whole, and then not judged.
+void endedFile(const char* path, const FileEnded& ended, int& unreadable,
+               const std::function<void(const char* path, const std::vector<Problem>& problems,
+                                        const char* cause)>& refused)
+{
+    if (ended.refused()) {
+        const std::vector<Problem> problems = leaveOutRecorded(srcContext.srcPath, takeProblems());
+        reportProblems(srcContext.srcPath, problems, {}, ended.cause);
+        refused(path, problems, ended.cause);
+        return;
+    }
+    takeProblems();
+    // In one piece, a line of its own.
+    const std::string line = "quillet: " +
+                             reportedName(srcContext.srcPath == nullptr ? "" : srcContext.srcPath) +
+                             ": " + ended.message + "\n";
+    printErr("%s", line.c_str());
+    reportUnreadable(srcContext.srcPath, ended.message);
+    ++unreadable;
+}
+
 }  // namespace
 
 bool isStandardInput(const char* path)
@@ -142,7 +164,6 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
     const int files = static_cast<int>(named.size());
     noteRunSources(named.data(), files);
     startReport(options.style);
-    startCollecting();
     int number = 0;
     for (const FoundSource& source : sources) {
         if (!source.note.empty()) {
@@ -173,23 +194,17 @@ int runSources(char* const* paths, int count, const CheckOptions& options, int& 
             continue;
         }
         srcContext.fileNumber = number;
-        // Each file's failure is its own: no error number of an earlier one reaches it.
+        // Each file's problems and failure are its own: its own record, and no error number of
+        // an earlier file reaches it.
+        const ProblemRecord record;
         errno = 0;
         try {
             judge(source.path.c_str());
-        } catch (const FileAbandoned& abandoned) {
-            // A file that could not be read whole is not judged.
-            takeProblems();
-            reportUnreadable(srcContext.srcPath, abandoned.message);
-            ++unreadable;
-        } catch (const ContentRefused& refusal) {
-            const std::vector<Problem> problems = leaveOutRecorded(srcContext.srcPath, takeProblems());
-            reportProblems(srcContext.srcPath, problems, {}, refusal.cause);
-            refused(source.path.c_str(), problems, refusal.cause);
+        } catch (const FileEnded& ended) {
+            endedFile(source.path.c_str(), ended, unreadable, refused);
         }
         resetSrcContext();
     }
-    stopCollecting();
     finishReport();
     return files;
 }

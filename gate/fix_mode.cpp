@@ -123,7 +123,7 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
             runChecks();
         reportLineCommentRefusals();
         std::vector<Problem> problems = leaveOutRecorded(path, takeProblems());
-        const size_t firstRule = problems.empty() ? kNoRule : problemRule(problems[0].message);
+        const size_t firstRule = problems.empty() ? kNoRule : problemRuleIndex(problems[0].message);
         if (!mendable && !problems.empty())
             reportNote(path, ("not mended: " + whyNot).c_str(), firstRule);
         if (!left.empty())
@@ -161,7 +161,8 @@ void fixFile(const char* path, const CheckOptions& options, int tabWidth, FixTal
     tally.mended += mendedCount(checked, problems);
     problems = leaveOutRecorded(path, std::move(problems));
     if (!left.empty())
-        reportNote(path, left.c_str(), problems.empty() ? kNoRule : problemRule(problems[0].message));
+        reportNote(path, left.c_str(),
+                   problems.empty() ? kNoRule : problemRuleIndex(problems[0].message));
     reportNotes(path, problems, mendedText, true);
     reportProblems(path, problems, text, nullptr);
     ++tally.filesMended;
@@ -195,11 +196,17 @@ static_assert(kCheckPasses == 5 && kPipeline[0].run == checkNonPrintChars &&
                   kPipeline[3].run == checkDoubleQuotes && kPipeline[4].run == checkSingleQuotes,
               "the checks of a mended text are those of the pipeline, in its order");
 
-// The places of the checks in the pipeline.
+// The places of the checks in the pipeline, which are the passes of their rules.
 enum CheckIndex : size_t { invalidChars, backslashes, blanks, doubleQuoted, singleQuoted };
+static_assert(static_cast<size_t>(RulePass::invalidChars) == invalidChars &&
+                  static_cast<size_t>(RulePass::backslashes) == backslashes &&
+                  static_cast<size_t>(RulePass::blanks) == blanks &&
+                  static_cast<size_t>(RulePass::doubleQuoted) == doubleQuoted &&
+                  static_cast<size_t>(RulePass::singleQuoted) == singleQuoted,
+              "the checks' passes are their places in the pipeline");
 
-// Which of the checks found a problem among `problems`: the check whose name begins the
-// format of the problem's rule. A problem of no rule counts for every check.
+// Which of the checks found a problem among `problems`: the pass of the problem's rule. A
+// problem of no rule counts for every check.
 std::array<bool, kCheckPasses> checksThatFound(const std::vector<ProblemKey>& problems)
 {
     std::array<bool, kCheckPasses> found{};
@@ -209,13 +216,14 @@ std::array<bool, kCheckPasses> checksThatFound(const std::vector<ProblemKey>& pr
         if (problem.message == judged)
             continue;
         judged = problem.message;
-        const size_t rule = problemRule(problem.message);
-        for (size_t i = 0; i < kCheckPasses; ++i) {
-            const std::string_view name = kPipeline[i].name;
-            const std::string_view format = rule == kNoRule ? name : kRules[rule].format;
-            found[i] = found[i] ||
-                       (format.starts_with(name) && format.substr(name.size()).starts_with("()"));
+        const RuleId rule = problemRule(problem.message);
+        if (rule == RuleId::none) {
+            found.fill(true);
+            continue;
         }
+        const auto pass = static_cast<size_t>(ruleRow(rule).pass);
+        if (pass < kCheckPasses)
+            found[pass] = true;
     }
     return found;
 }

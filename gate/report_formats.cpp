@@ -146,7 +146,7 @@ void appendJsonString(std::string& out, std::string_view text)
 
 const Rule* ruleOf(const Problem& problem)
 {
-    const size_t rule = problemRule(problem.message);
+    const size_t rule = problemRuleIndex(problem.message);
     return rule == kNoRule ? nullptr : &kRules[rule];
 }
 
@@ -303,7 +303,7 @@ void appendJsonObject(std::string& out, const char* path, const Problem& problem
 void appendSarifResult(std::string& out, const char* path, const Problem& problem, const char* cause,
                        long long column)
 {
-    const size_t rule = problemRule(problem.message);
+    const size_t rule = problemRuleIndex(problem.message);
     out += "        {\"ruleId\": ";
     appendJsonString(out, rule != kNoRule ? kRules[rule].code : "");
     if (rule != kNoRule) {
@@ -618,7 +618,7 @@ void reportProblems(const char* path, const std::vector<Problem>& problems, std:
     const bool color = report.style.color;
     LineFinder lines{text, 1, 0};
     for (const Problem& problem : problems) {
-        const size_t rule = problemRule(problem.message);
+        const size_t rule = problemRuleIndex(problem.message);
         if (rule != kNoRule)
             ++report.counts[rule];
         switch (report.style.format) {
@@ -677,9 +677,9 @@ void reportProblems(const char* path, const std::vector<Problem>& problems, std:
 void reportNotes(const char* path, const std::vector<Problem>& problems, std::string_view text,
                  bool afterFix)
 {
-    const size_t invalid = ruleNamed("invalid-character");
-    const bool explained = std::any_of(problems.begin(), problems.end(), [invalid](const Problem& p) {
-        return problemRule(p.message) == invalid;
+    const size_t invalid = indexOf(RuleId::invalidCharacter);
+    const bool explained = std::any_of(problems.begin(), problems.end(), [](const Problem& p) {
+        return problemRule(p.message) == RuleId::invalidCharacter;
     });
     if (!explained)
         return;

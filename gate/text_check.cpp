@@ -8,42 +8,27 @@
 #include "mend.h"
 #include "pipeline.h"
 #include "problems.h"
-#include "rules.h"
 #include "src_context.h"
 #include "text_edits.h"
 
 namespace {
 
-// The record, emptied, collects while the text is in it, and is empty again after.
+// The record, emptied, holds the text in a sink of its own while it is there, and is empty
+// again after: a file in hand before it is given up.
 class TextInRecord {
 public:
-    TextInRecord() : wasCollecting_(collectingProblems())
+    TextInRecord()
     {
-        takeProblems();
         resetSrcContext();
-        if (!wasCollecting_)
-            startCollecting();
         errno = 0;
     }
-    ~TextInRecord()
-    {
-        takeProblems();
-        resetSrcContext();
-        if (!wasCollecting_)
-            stopCollecting();
-    }
+    ~TextInRecord() { resetSrcContext(); }
     TextInRecord(const TextInRecord&) = delete;
     TextInRecord& operator=(const TextInRecord&) = delete;
 
 private:
-    bool wasCollecting_;
+    ProblemRecord record_;
 };
-
-RuleId ruleIdOf(uint32_t message)
-{
-    const size_t rule = problemRule(message);
-    return rule == kNoRule ? RuleId::none : static_cast<RuleId>(rule);
-}
 
 // Where each line begins, as the problems count lines: after each line feed before the first
 // NUL, past which every place is on the last line.
@@ -67,9 +52,9 @@ std::vector<FoundProblem> foundOf(const std::vector<Problem>& problems, std::str
     const std::vector<int32_t> starts = lineStartsOf(text);
     for (const Problem& problem : problems) {
         const size_t line = std::min(static_cast<size_t>(problem.line), starts.size());
-        found.push_back({ruleIdOf(problem.message), starts[line - 1] + problem.column - 1,
-                         problem.line, problem.column, problemMessage(problem.message), {},
-                         cause});
+        found.push_back({problemRule(problem.message), starts[line - 1] + problem.column - 1,
+                         problem.line, problem.column, problemMessage(problem.message),
+                         problemArgs(problem.message), cause});
     }
     return found;
 }
@@ -105,10 +90,10 @@ std::vector<FoundProblem> checkText(std::string_view text, const char* name,
     try {
         readSrcText(text, name, !settings.textMode);
         return foundOf(problemsOfLoadedText(), text, nullptr);
-    } catch (const ContentRefused& refusal) {
-        return foundOf(takeProblems(), text, refusal.cause);
-    } catch (const FileAbandoned& abandoned) {
-        return {{RuleId::unreadableFile, 0, 1, 1, abandoned.message, {}, nullptr}};
+    } catch (const FileEnded& ended) {
+        if (ended.refused())
+            return foundOf(takeProblems(), text, ended.cause);
+        return {{RuleId::unreadableFile, 0, 1, 1, ended.message, {}, nullptr}};
     }
 }
 
@@ -125,8 +110,7 @@ TextMends mendTextAsEdits(std::string_view text, const char* name, const CheckSe
             return mends;
         mends.mended.assign(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
         mends.edits = editsBetween(text, mends.mended);
-    } catch (const ContentRefused&) {
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
     }
     return mends;
 }

@@ -36,12 +36,11 @@ void judgeOffence(const BcSpanLog& log, size_t& next, char* at, int32_t line)
         return;
     if (*at == '\n') {
         noteLineOfPlace(at, line);
-        reportAt(at, "checkExcessSpaces(): There is an redundant space character in the end of "
-                     "line.");
+        reportAt(at, RuleId::trailingBlank);
     } else {
         // The offence is the second space; the report points at the first.
         noteLineOfPlace(at - 1, line);
-        reportAt(at - 1, "checkExcessSpaces(): There is two consecutive spaces in the code.");
+        reportAt(at - 1, RuleId::doubleSpace);
     }
 }
 
@@ -61,10 +60,7 @@ void checkNonPrintChars()
                                      block.template of<byteIs('\n')>();
             for (uint64_t refused = ~allowed & inText; refused != 0;
                  refused = withoutLowestBit(refused))
-                reportAt(buffer + start + lowestBitIndex(refused),
-                         "checkNonPrintChars(): There is an invalid character in input file. It "
-                         "is allowed only spaces, horizontal tabulations, newlines and visible "
-                         "printable ASCII characters in the source code.");
+                reportAt(buffer + start + lowestBitIndex(refused), RuleId::invalidCharacter);
         });
     bcRewind();
 }
@@ -77,9 +73,7 @@ void checkEscapedChars()
     // Backslashes are the only characters on which it can fail.
     bcWalkBits<byteIs('\\'), kBcLoggedWatch>([buffer](const BcState& state, unsigned char c) {
         if (c == '\\' && state.langCons == LC_CODE)
-            reportAt(state.cursor, "checkEscapedChars(): There is an escaped character outside of "
-                                   "a comment or string. Backslashes can be used for escaping "
-                                   "only in comments and strings.");
+            reportAt(state.cursor, RuleId::backslashInCode);
         bcLogVisit(state, c, buffer);
     });
     bcCompleteSpanLog(srcContext.cursor);

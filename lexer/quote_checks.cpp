@@ -32,11 +32,6 @@ bool isOneOf(char c, const CharSet& set)
     return set[static_cast<unsigned char>(c)];
 }
 
-constexpr MessageText kBadDoubleEscape = escapeListMessage(
-    "checkDoubleQuotes(): There is a double-quoted string containing an invalid escaped "
-    "character (ASCII-code: %d). It is allowed only ",
-    kDoubleQuotedEscapes, " escape sequences in the string.");
-
 // Calls report(backslash) on each escape of the double-quoted literal between open and close
 // that the literal refuses, as forEachBadEscape does. Most literals are shorter than a block,
 // which is read whole where it lies in the buffer, and walked from backslash to backslash.
@@ -63,59 +58,44 @@ void forEachBadDoubleEscape(const char* open, const char* close, Report report)
 void applyDoubleQuotedRules(const char* open, const char* close)
 {
     if (close - open == 1)
-        reportAt(close, "checkDoubleQuotes(): There is an empty double-quoted string. It is not "
-                        "allowed to define a string without any content.");
+        reportAt(close, RuleId::emptyDoubleQuoted);
     forEachBadDoubleEscape(open, close, [](const char* backslash) {
-        reportAt(backslash, kBadDoubleEscape.text,
+        reportAt(backslash, RuleId::doubleQuotedEscape,
                  static_cast<int>(static_cast<unsigned char>(backslash[1])));
     });
     if (open == srcContext.buffer)
-        reportAt(open, "checkDoubleQuotes(): There is a double-quoted string having non suitable "
-                       "position in the source file.");
+        reportAt(open, RuleId::doubleQuotedAtStart);
     else if (!isOneOf(open[-1], kAcceptedBefore))
-        reportAt(open, "checkDoubleQuotes(): There is an invalid character before double-quoted "
-                       "string. It is allowed only '(', '{', ' ' and '\\t' just before opening "
-                       "quotes.");
+        reportAt(open, RuleId::beforeDoubleQuoted);
     if (!isOneOf(close[1], kAcceptedAfterDouble))
-        reportAt(close, "checkDoubleQuotes(): There is an invalid character after double-quoted "
-                        "string. It is allowed only ',', ')', ';', '}', ' ' and '\\n' right after "
-                        "closing quotes.");
+        reportAt(close, RuleId::afterDoubleQuoted);
 }
 
 void applySingleQuotedRules(const char* open, const char* close)
 {
     const ptrdiff_t span = close - open;
     if (span == 1)
-        reportAt(close, "checkSingleQuotes(): there is an empty single quoted string.");
+        reportAt(close, RuleId::emptySingleQuoted);
     else if (span == 2 && (open[1] < ' ' || open[1] > '~'))
-        reportAt(open, "checkSingleQuotes(): there is a single quoted string containing a "
-                       "non-printable character.");
+        reportAt(open, RuleId::singleQuotedNonPrintable);
     else if (span > 3)
-        reportAt(open, "checkSingleQuotes(): there is a single quoted string containing too many "
-                       "characters.");
+        reportAt(open, RuleId::singleQuotedTooLong);
     else if (span == 3 && open[1] != '\\')
-        reportAt(open, "checkSingleQuotes(): there is a single quoted string containing two "
-                       "invalid characters.");
+        reportAt(open, RuleId::singleQuotedTwoCharacters);
     else if (span == 3 && !acceptsEscape(kSingleQuotedEscapes, open[2]))
-        reportAt(open, "checkSingleQuotes(): there is a single quoted string containing an "
-                       "invalid escaped character.");
+        reportAt(open, RuleId::singleQuotedEscape);
     if (open == srcContext.buffer)
-        reportAt(open, "checkSingleQuotes(): There is a single-quoted string having non suitable "
-                       "position in the source file.");
+        reportAt(open, RuleId::singleQuotedAtStart);
     else if (!isOneOf(open[-1], kAcceptedBefore))
-        reportAt(open, "checkSingleQuotes(): There is an invalid character before single-quoted "
-                       "string. It is allowed only '(', '{', ' ' and '\\t' just before opening "
-                       "quotes.");
+        reportAt(open, RuleId::beforeSingleQuoted);
     if (!isOneOf(close[1], kAcceptedAfterSingle))
-        reportAt(close, "checkSingleQuotes(): There is an invalid character after single-quoted "
-                        "string. It is allowed only ',', ')', ';', '}', ' ' and ':' right after "
-                        "closing quotes.");
+        reportAt(close, RuleId::afterSingleQuoted);
 }
 
 // Judges each closed literal of the kind in the order of the text, then reports a
 // literal still open where the walk stopped (only the last can be) at its opening quote.
 template <typename Apply>
-void checkLiterals(int32_t kind, Apply apply, Format unclosed)
+void checkLiterals(int32_t kind, Apply apply, RuleId unclosed)
 {
     const BcSpanLog& log = bcConstructSpans();
     const char* const buffer = srcContext.buffer;
@@ -135,11 +115,10 @@ void checkDoubleQuotes()
 {
     checkLiterals(LC_DOUBLE_QUOTED,
                   [](const char* open, const char* close) { applyDoubleQuotedRules(open, close); },
-                  "checkDoubleQuotes(): There is an opening double quotes without closing pair.");
+                  RuleId::unclosedDoubleQuoted);
 }
 
 void checkSingleQuotes()
 {
-    checkLiterals(LC_SINGLE_QUOTED, applySingleQuotedRules,
-                  "checkSingleQuotes(): there is an opening single quotes without closing pair.");
+    checkLiterals(LC_SINGLE_QUOTED, applySingleQuotedRules, RuleId::unclosedSingleQuoted);
 }

@@ -12,13 +12,6 @@ namespace {
 
 using namespace rewrite;
 
-constexpr Format kEarlyEndMessage =
-    "convertLineComments(): There is a line comment whose text would end its block comment "
-    "early. A line comment may not hold \"*/\", and a line continuing a comment block may not "
-    "start with three slashes.";
-constexpr Format kSpliceMessage =
-    "convertLineComments(): There is a line comment ending with a backslash, which splices the "
-    "next line into the comment. As a block comment it would bring that line to life.";
 constexpr Format kNoRoomMessage =
     "convertLineComments(): can't allocate dynamic memory for the converted text.";
 
@@ -127,11 +120,11 @@ void convertComment(const char* text, const char* end, const char* slash, const 
 
     if (endsBlockEarly(group.firstSlash, tail, facts)) {
         group.refused = true;
-        sink.refuse(slash, kEarlyEndMessage);
+        sink.refuse(slash, RuleId::commentEndsEarly);
     }
     if (groupEnds && !lastLine && endsWithSplice(tail, lineEnd)) {
         group.refused = true;
-        sink.refuse(slash, kSpliceMessage);
+        sink.refuse(slash, RuleId::commentSplicesLine);
     }
 
     const Edit first = !group.open                ? Edit::openBlock
@@ -164,7 +157,7 @@ public:
 
     // A text the pass will not convert: the scan reads the buffer itself, so at points into
     // it, and the text is still unchanged.
-    void refuse(const char* at, Format message) { reportAt(at, message); }
+    void refuse(const char* at, RuleId rule) { reportAt(at, rule); }
 
     size_t count() const { return count_; }
     size_t growth() const { return growth_; }
@@ -203,7 +196,7 @@ struct CommentWriter {
             writer.replace(lineEnd, Edit::endBlock);
     }
 
-    void refuse(const char* /*at*/, Format /*message*/) {}
+    void refuse(const char* /*at*/, RuleId /*rule*/) {}
 };
 
 // Brings the log of the text before the conversion up to date with it: each group of line
@@ -250,7 +243,7 @@ void carrySpansOver(const char* text)
 // nothing.
 struct RefusalsOnly {
     void convert(const char* /*slash*/, Edit /*first*/, const char* /*lineEnd*/) {}
-    void refuse(const char* at, Format message) { reportAt(at, message); }
+    void refuse(const char* at, RuleId rule) { reportAt(at, rule); }
 };
 
 // Converts each logged line comment of the text into the sink, in text order; true when one

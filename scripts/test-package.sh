@@ -208,7 +208,8 @@ def rendered(page):
                           check=True, capture_output=True, text=True).stdout
     return re.sub(r"[ \t]+", " ", text)
 
-loading = [m for m in messages("converter/source_file.cpp") if m.startswith("readSrcFile(")]
+loading = [m for m in messages("converter/source_file.cpp", "converter/rule_messages.h")
+           if m.startswith("readSrcFile(")]
 report = [m for m in messages("converter/abort_app.cpp") if not m.startswith("abortApp(")]
 wanted = {
     "quillet": messages(*sources("converter"), *sources("lexer", ["construct_map.cpp"]),

@@ -120,9 +120,15 @@ def check_sarif_rules(quillet, work, driver):
 
 
 def check_sarif_notes(run_):
-    """A note is a notification, never a result, and leaves the run successful."""
+    """A note is a notification, never a result, and leaves the run successful; the rule it
+    explains is named by its index in the log's array of rules too."""
     invocation = run_["invocations"][0]
     notes = invocation.get("toolExecutionNotifications", [])
+    rules = run_["tool"]["driver"]["rules"]
+    for note in notes:
+        associated = note["associatedRule"]
+        if rules[associated["index"]]["id"] != associated["id"]:
+            fail(f"the SARIF note {note} names its rule by the index of another")
     places = [(n["level"], n["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
                n["associatedRule"]["id"]) for n in notes]
     if places != [("note", os.fsdecode(NOTED), "Q101")] or not invocation["executionSuccessful"]:

@@ -65,6 +65,9 @@ A case file (TOML) holds one or more [[case]] tables:
                                      # inline data, encryption, verity, case folding)
     wildcards = true                 # "*" in stdout, stderr and the names of files stands for
                                      # any characters (a temporary file's name)
+    sarif_indices = true             # stdout is a SARIF log whose every rule index names, in
+                                     # the log's own arrays, the rule beside it: a result's
+                                     # ruleIndex its ruleId, a notification's index its id
     binary = ["a.cpp"]               # files written in binary: the text-mode rule leaves them
     stdout_binary = true             # standard output is written in binary: the text-mode
                                      # rule leaves it
@@ -98,6 +101,7 @@ of reporting into the program's output.
 import argparse
 import concurrent.futures
 import fnmatch
+import json
 import os
 import pathlib
 import pwd
@@ -375,6 +379,31 @@ def matches(want, got, wildcards):
     return fnmatch.fnmatchcase(got.decode("latin-1"), want.decode("latin-1").replace("[", "[[]"))
 
 
+def sarif_index_failures(out):
+    """Where a rule index of the SARIF log does not name, in the log's arrays, the rule beside it."""
+    try:
+        log = json.loads(out.decode("utf-8"))
+    except ValueError as error:
+        return [f"stdout is no JSON: {error}"]
+    failures = []
+
+    def names(table, index, rule_id, where):
+        if not isinstance(index, int) or not 0 <= index < len(table) or table[index]["id"] != rule_id:
+            failures.append(f"{where}: index {index!r} does not name {rule_id!r}")
+
+    for run in log["runs"]:
+        driver = run["tool"]["driver"]
+        for result in run["results"]:
+            names(driver["rules"], result.get("ruleIndex"), result["ruleId"], "a result")
+        for invocation in run.get("invocations", []):
+            for note in invocation.get("toolExecutionNotifications", []):
+                for key, table in (("descriptor", driver.get("notifications", [])),
+                                   ("associatedRule", driver["rules"])):
+                    if key in note:
+                        names(table, note[key]["index"], note[key]["id"], f"a notification's {key}")
+    return failures
+
+
 def name_wildcards(want_files, after):
     """The expected files with each name pattern replaced by the one name it matches."""
     named = {}
@@ -493,6 +522,8 @@ def run_case(case, program, wrapper, platform):
                 if not matches(want, got, wildcards):
                     failures.append(f"{stream}: expected {show(want)}\n  got {show(got)}\n  "
                                     + first_difference(want, got))
+            if expect.get("sarif_indices", False):
+                failures += sarif_index_failures(done.stdout)
             after = snapshot(root)
             if wildcards:
                 want_files = name_wildcards(want_files, after)

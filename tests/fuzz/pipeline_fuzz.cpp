@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -627,7 +628,7 @@ int32_t utf16ColumnOf(const std::string& src, const Problem& problem)
 void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>& problems)
 {
     for (const Problem& problem : problems)
-        if (problemRule(problem.message) == kNoRule)
+        if (problemRule(problem.message) == RuleId::none)
             fail("the check mode reported a problem of no rule", src, problemMessage(problem.message));
     for (const ReportFormatRow& row : kReportFormats) {
         const OutputFormat format = row.format;
@@ -636,10 +637,10 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
         if (found.size() != problems.size())
             fail("a report format gives another number of problems", src, out);
         for (size_t i = 0; i < found.size(); ++i) {
-            const size_t rule = problemRule(problems[i].message);
-            if (rule == kNoRule)
+            const RuleId rule = problemRule(problems[i].message);
+            if (rule == RuleId::none)
                 fail("a problem of no rule", src, out);
-            const std::string& code = kRules[rule].code;
+            const std::string& code = ruleRow(rule).code;
             const int32_t column = format == OutputFormat::sarif
                                        ? utf16ColumnOf(src, problems[i])
                                        : problems[i].column;
@@ -655,10 +656,10 @@ void expectEveryFormatAgrees(const std::string& src, const std::vector<Problem>&
 void expectCheckModeAgrees(const std::string& src, const Refusal& run)
 {
     load(src);
-    startCollecting();
+    auto record = std::make_unique<ProblemRecord>();
     try {
         runPasses(0, kReportingPasses);
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> problems = takeProblems();
@@ -667,7 +668,7 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
     try {
         runChecks();
         reportLineCommentRefusals();
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
     const std::vector<Problem> judged = takeProblems();
@@ -682,10 +683,10 @@ void expectCheckModeAgrees(const std::string& src, const Refusal& run)
         recordKeysOnly();
         runChecks();
         keys = takeProblemKeys();
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
-    stopCollecting();
+    record.reset();
     std::vector<std::pair<int32_t, uint32_t>> wanted;
     std::vector<std::pair<int32_t, uint32_t>> found;
     for (const Problem& problem : checked)
@@ -874,16 +875,16 @@ void expectFirstWalkAsCursor(const std::string& src)
                 backslashes.emplace_back(line, static_cast<int32_t>(event.at - lineStart + 1));
         }
     }
-    startCollecting();
+    auto record = std::make_unique<ProblemRecord>();
     try {
         checkEscapedChars();
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
         fail("checkEscapedChars gave up a text", src, "");
     }
     std::vector<std::pair<int32_t, int32_t>> reported;
     for (const Problem& problem : takeProblems())
         reported.emplace_back(problem.line, problem.column);
-    stopCollecting();
+    record.reset();
     if (reported != backslashes)
         fail("checkEscapedChars reports other backslashes than the cursor finds in code", src, "");
     if (!sameSpans(spansOf(bcSpanLog), spans) ||
@@ -894,19 +895,38 @@ void expectFirstWalkAsCursor(const std::string& src)
     expectCursorRewound(src);
 }
 
+// The rule's format with its placeholders given the values in order: the message that the
+// values of a found problem stand for.
+std::string filledWith(RuleId rule, const std::vector<std::string>& values)
+{
+    std::string out;
+    size_t next = 0;
+    for (const char* at = ruleFormat(rule).text(); *at != '\0'; ++at) {
+        if (at[0] != '%' || at[1] == '\0') {
+            out += *at;
+        } else if (*++at == '%') {
+            out += '%';
+        } else {
+            out += next < values.size() ? values[next] : "(missing)";
+            ++next;
+        }
+    }
+    return next == values.size() ? out : out + " (values left over)";
+}
+
 // The check of a text in memory finds the problems that the check mode finds in the loaded
 // text, each at the offset of its place.
 void expectTextCheckAgrees(const std::string& src)
 {
     load(src);
-    startCollecting();
+    auto record = std::make_unique<ProblemRecord>();
     std::vector<Problem> judged;
     try {
         judged = problemsOfLoadedText();
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
         fail("the check mode gave up a text it loaded", src, "");
     }
-    stopCollecting();
+    record.reset();
     resetSrcContext();
     const std::vector<FoundProblem> found = checkText(src, "fuzz.cpp", {});
     if (found.size() != judged.size())
@@ -916,7 +936,8 @@ void expectTextCheckAgrees(const std::string& src)
         const FoundProblem& problem = found[i];
         if (problem.line != judged[i].line || problem.column != judged[i].column ||
             problem.message != problemMessage(judged[i].message) ||
-            problem.rule != static_cast<RuleId>(problemRule(judged[i].message)))
+            problem.rule != problemRule(judged[i].message) ||
+            filledWith(problem.rule, problem.args) != problem.message)
             fail("the check of a text in memory finds other problems than the check mode", src, "");
         const auto offset = static_cast<size_t>(problem.offset);
         const std::string_view before = counted.substr(0, std::min(offset, counted.size()));
@@ -1000,7 +1021,7 @@ std::vector<std::tuple<int32_t, int32_t, std::string>> problemValues(const std::
 void expectProblemsLeftAsChecked(const std::string& text, int tabWidth)
 {
     load(text);
-    startCollecting();
+    auto record = std::make_unique<ProblemRecord>();
     bool changed = false;
     std::string whyNot;
     std::vector<Problem> left;
@@ -1010,22 +1031,22 @@ void expectProblemsLeftAsChecked(const std::string& text, int tabWidth)
         const std::vector<ProblemKey> checked = takeProblemKeys();
         std::string note;
         if (!mendText(tabWidth, changed, whyNot, note) || !changed) {
-            stopCollecting();
+            record.reset();
             return;
         }
         left = problemsOfMendedText(checked);
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
         failMend("the fix mode gave up a text it loaded", text, "");
     }
     const std::string mended(srcContext.buffer, static_cast<size_t>(srcContext.srcSize));
     load(mended);
     try {
         runPasses(0, kReportingPasses);
-    } catch (const FileAbandoned&) {
+    } catch (const FileEnded&) {
         failMend("the check mode gave up a mended text", text, mended);
     }
     const std::vector<Problem> checked = takeProblems();
-    stopCollecting();
+    record.reset();
     if (problemValues(left) != problemValues(checked))
         failMend("the problems left by the mend are not those that the check finds", text, mended);
 }

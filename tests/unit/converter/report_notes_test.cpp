@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,44 @@ TEST(ReportForms, AnUnreadableFileIsAnErrorOfItsOwnCode)
     }
 }
 
+// Every rule index of the SARIF log names, in the log's own array of rules, the rule beside
+// it: the results' of several rules, a refusal's and a note's.
+TEST(ReportForms, SarifIndicesNameTheirRules)
+{
+    const std::string dir = scratchDir();
+    writeBytes(dir + "a.c", "\xef\xbb\xbfx  = \"\\q\";\t\n");
+    writeBytes(dir + "b.c", "");
+    std::string first = dir + "a.c";
+    std::string second = dir + "b.c";
+    std::vector<char*> words{first.data(), second.data()};
+    const CheckOptions options{false, {OutputFormat::sarif, false, false, false}, nullptr, {}};
+    const AbortReport report = runCapturing([&] { checkFiles(words.data(), 2, options); });
+    const std::string& out = report.out;
+    const size_t rulesAt = out.find("\"rules\": [");
+    const size_t rulesEnd = out.find("], \"notifications\"");
+    ASSERT_NE(rulesEnd, std::string::npos) << out;
+    std::vector<std::string> rules;
+    const std::regex rule("\\{\"id\": \"(\\w+)\", \"name\"");
+    for (std::sregex_iterator it(out.begin() + static_cast<long>(rulesAt),
+                                 out.begin() + static_cast<long>(rulesEnd), rule);
+         it != std::sregex_iterator(); ++it)
+        rules.push_back((*it)[1]);
+    const std::regex named("\"(?:ruleId|id)\": \"(\\w+)\", \"(?:ruleIndex|index)\": (\\d+)");
+    std::vector<std::string> codes;
+    for (std::sregex_iterator it(out.begin() + static_cast<long>(rulesEnd), out.end(), named);
+         it != std::sregex_iterator(); ++it) {
+        const size_t index = std::stoul((*it)[2]);
+        codes.push_back((*it)[1]);
+        // The descriptor of an unreadable file is in the notifications' array, at 0.
+        if ((*it)[1] == "Q001")
+            continue;
+        ASSERT_LT(index, rules.size()) << (*it)[0];
+        EXPECT_EQ(rules[index], (*it)[1]) << (*it)[0];
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"Q101", "Q104", "Q201", "Q103", "Q401", "Q101"}))
+        << out;
+}
+
 // A note goes with the problems of its own file: one that the file before was given, and no
 // problem of that file took, is not given to the next file's problem of its rule.
 TEST(ReportForms, ANoteGoesWithTheProblemsOfItsOwnFile)
@@ -105,7 +144,7 @@ TEST(ReportForms, ANoteGoesWithTheProblemsOfItsOwnFile)
         SCOPED_TRACE(ownFile ? "its own file" : "the file before");
         const AbortReport report = runCapturing([&] {
             startReport({OutputFormat::jsonLines, false, false, false});
-            startCollecting();
+            const ProblemRecord record;
             if (!ownFile)
                 reportNote("a.c", "a note", rule);
             loadText("x  = 1;\n", "b.c");
@@ -113,7 +152,6 @@ TEST(ReportForms, ANoteGoesWithTheProblemsOfItsOwnFile)
                 reportNote("b.c", "a note", rule);
             runChecks();
             reportProblems("b.c", takeProblems(), {}, nullptr);
-            stopCollecting();
             finishReport();
         });
         unloadText();

@@ -59,18 +59,28 @@ TEST(RuleIds, NameTheirRows)
     };
     for (const auto& [id, code] : kIds)
         EXPECT_STREQ(ruleRow(id).code, code);
+    // Every id has a row of its own, coded and named as no other.
+    std::set<std::string> codes;
+    std::set<std::string> names;
+    for (size_t i = 0; i < kRuleCount; ++i) {
+        const auto id = static_cast<RuleId>(i);
+        EXPECT_EQ(ruleRow(id).id, id) << i;
+        EXPECT_TRUE(codes.insert(ruleRow(id).code).second) << ruleRow(id).code;
+        EXPECT_TRUE(names.insert(ruleRow(id).name).second) << ruleRow(id).name;
+    }
 }
 
 // The rules of the problems the reporting passes find in the text.
 std::vector<size_t> rulesFound(const std::string& text)
 {
     loadText(text);
-    startCollecting();
-    runPasses(0, kReportingPasses);
     std::vector<size_t> rules;
-    for (const Problem& problem : takeProblems())
-        rules.push_back(problemRule(problem.message));
-    stopCollecting();
+    {
+        const ProblemRecord record;
+        runPasses(0, kReportingPasses);
+        for (const Problem& problem : takeProblems())
+            rules.push_back(problemRuleIndex(problem.message));
+    }
     unloadText();
     return rules;
 }
@@ -157,8 +167,7 @@ TEST(Rules, EveryRuleOfThePassesIsRaised)
     for (const Rule& rule : kRules) {
         // The loader's refusals and the write step's are raised before and after the passes;
         // the code of an unreadable file is raised by no text.
-        if (!rule.ofContent || std::strncmp(rule.format, "readSrcFile(): ", 15) == 0 ||
-            std::strncmp(rule.format, "writeModFile(): ", 16) == 0)
+        if (rule.pass == RulePass::loading || rule.pass == RulePass::writing)
             continue;
         EXPECT_EQ(kTextsOfRules.count(rule.code), 1u) << rule.code << " " << rule.name;
     }
@@ -179,10 +188,6 @@ TEST(Rules, ContentRefusalsAreRulesAndOtherFailuresNot)
     EXPECT_NE(report.out.find("\"rule\": \"empty-file\", \"code\": \"Q401\""), std::string::npos)
         << report.out;
     EXPECT_EQ(report.out.find("missing"), std::string::npos) << report.out;
-    EXPECT_NE(ruleOfFormat("readSrcFile(): the source file is too large (%s bytes); at most %d "
-                           "bytes can be converted."),
-              kNoRule);
-    EXPECT_EQ(ruleOfFormat("readSrcFile(): can't open the source file."), kNoRule);
 }
 
 // CR LF line ends: a refusal of what the text holds where the text mode drops them (its
@@ -193,21 +198,24 @@ TEST(Rules, LineEndsTheTextModeDropsAreARule)
     ASSERT_NE(stream, nullptr);
     std::fputs("x;\r\n", stream);
     std::rewind(stream);
-    startCollecting();
     const char* cause = nullptr;
-    try {
-        readSrcStream(stream, "a.cpp", nullptr);
-        runPasses(0, kReportingPasses);
-    } catch (const ContentRefused& refused) {
-        cause = refused.cause;
+    std::vector<Problem> problems;
+    {
+        const ProblemRecord record;
+        try {
+            readSrcStream(stream, "a.cpp", nullptr);
+            runPasses(0, kReportingPasses);
+        } catch (const FileEnded& ended) {
+            EXPECT_TRUE(ended.refused()) << ended.message;
+            cause = ended.cause;
+        }
+        problems = takeProblems();
     }
-    const std::vector<Problem> problems = takeProblems();
-    stopCollecting();
     resetSrcContext();
     std::fclose(stream);
     ASSERT_EQ(problems.size(), 1u);
-    ASSERT_NE(problemRule(problems[0].message), kNoRule);
-    const Rule& rule = kRules[problemRule(problems[0].message)];
+    ASSERT_NE(problemRule(problems[0].message), RuleId::none);
+    const Rule& rule = ruleRow(problemRule(problems[0].message));
 #if defined(_WIN32)
     EXPECT_STREQ(rule.name, "text-mode-bytes");
     EXPECT_EQ(problems[0].column, 1);
@@ -240,15 +248,15 @@ TEST(Rules, KeysOfBlankOffencesHaveTheirLinesAtBlockEdges)
     for (const auto& c : cases) {
         for (const bool keys : {true, false}) {
             loadText(c.text);
-            startCollecting();
+            const ProblemRecord record;
             if (keys)
                 recordKeysOnly();
             runChecks();
             Found found;
             // A message of no rule is named so, never read past the table.
             const auto nameOf = [](uint32_t message) -> std::string {
-                const size_t rule = problemRule(message);
-                return rule == kNoRule ? "(no rule)" : kRules[rule].name;
+                const RuleId rule = problemRule(message);
+                return rule == RuleId::none ? "(no rule)" : ruleRow(rule).name;
             };
             if (keys) {
                 for (const ProblemKey& key : takeProblemKeys())
@@ -257,7 +265,6 @@ TEST(Rules, KeysOfBlankOffencesHaveTheirLinesAtBlockEdges)
                 for (const Problem& problem : takeProblems())
                     found.emplace_back(problem.line, nameOf(problem.message));
             }
-            stopCollecting();
             unloadText();
             std::sort(found.begin(), found.end());
             EXPECT_EQ(found, c.found) << c.text << (keys ? " (keys)" : " (problems)");

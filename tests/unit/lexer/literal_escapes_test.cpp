@@ -54,6 +54,11 @@ TEST(LiteralEscapes, TheMessageListsTheEscapesOfItsTable)
     EXPECT_EQ(std::string(shipped.text), R"(only "\n", "\t" and "\"" escape sequences.)");
     const MessageText wider = escapeListMessage("only ", kWider, " escape sequences.");
     EXPECT_EQ(std::string(wider.text), R"(only "\n", "\t", "\"" and "\\" escape sequences.)");
+    // The rule's message, written once in the record, lists the escapes that the scan accepts.
+    const std::string_view message = ruleFormat(RuleId::doubleQuotedEscape).text();
+    const MessageText listed =
+        escapeListMessage("It is allowed only ", kDoubleQuotedEscapes, " escape sequences");
+    EXPECT_NE(message.find(listed.text), std::string_view::npos) << message;
 }
 
 // Every byte against the rules' lists, written out by code: a single quote 39, "0" 48, a

@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cstring>
 
-const std::vector<Rule> kRules = {
-    {.name = "invalid-character",
+constexpr std::array<Rule, kRuleCount> kRules = std::to_array<Rule>({
+    {.id = RuleId::invalidCharacter,
+     .name = "invalid-character",
      .code = "Q101",
-     .format = "checkNonPrintChars(): There is an invalid character in input file. It is allowed "
-               "only spaces, horizontal tabulations, newlines and visible printable ASCII "
-               "characters in the source code.",
      .description = "Only tab, line feed and the characters 32 to 126 may stand in a source.",
+     .pass = RulePass::invalidChars,
      .refuses = "Every byte but a tab, a line feed and the characters from space to tilde (32 to "
                 "126), in code, comments and literals alike: a carriage return, another control "
                 "character, a NUL byte, delete, and every byte above 127, so UTF-8 text, a byte "
@@ -22,11 +21,11 @@ const std::vector<Rule> kRules = {
      .accepted = "puts(\"cafe\");\n",
      .remedy = "keep to ASCII; quillet --fix mends a carriage return before a line end, a byte "
                "order mark and a last Ctrl-Z"},
-    {.name = "backslash-in-code",
+    {.id = RuleId::backslashInCode,
+     .name = "backslash-in-code",
      .code = "Q102",
-     .format = "checkEscapedChars(): There is an escaped character outside of a comment or "
-               "string. Backslashes can be used for escaping only in comments and strings.",
      .description = "A backslash may stand only in a comment or a literal.",
+     .pass = RulePass::backslashes,
      .refuses = "A backslash in code, outside comments and literals: most often a line "
                 "continuation that carries a macro over several lines. The conversion reads the "
                 "text line by line as it stands, while the compiler joins the lines first, so a "
@@ -35,10 +34,11 @@ const std::vector<Rule> kRules = {
      .refused = "#define TWICE(x) \\\n\t((x) * 2)\n",
      .accepted = "#define TWICE(x) ((x) * 2)\n",
      .remedy = "join the continued lines into one, or write a function instead of the macro"},
-    {.name = "trailing-blank",
+    {.id = RuleId::trailingBlank,
+     .name = "trailing-blank",
      .code = "Q103",
-     .format = "checkExcessSpaces(): There is an redundant space character in the end of line.",
      .description = "No blank may stand before a line end outside literals.",
+     .pass = RulePass::blanks,
      .refuses = "A space or a tab right before a line end, in code and in comments. The "
                 "conversion carries blanks over as they are, into the block comments that line "
                 "comments become too, where nobody sees them.",
@@ -46,10 +46,11 @@ const std::vector<Rule> kRules = {
      .accepted = "int a;\n",
      .mended = true,
      .remedy = "delete the blanks at the end of the line"},
-    {.name = "double-space",
+    {.id = RuleId::doubleSpace,
+     .name = "double-space",
      .code = "Q104",
-     .format = "checkExcessSpaces(): There is two consecutive spaces in the code.",
      .description = "No two spaces in a row outside literals.",
+     .pass = RulePass::blanks,
      .refuses = "Two spaces in a row outside literals, in code and in comments, so lines are "
                 "indented with tabs. The conversion joins a group of line comments by their "
                 "indentation, character for character, and keeps every blank as it is.",
@@ -57,12 +58,11 @@ const std::vector<Rule> kRules = {
      .accepted = "int b;\n",
      .mended = true,
      .remedy = "indent with tabs, and put one space between words"},
-    {.name = "double-quoted-escape",
+    {.id = RuleId::doubleQuotedEscape,
+     .name = "double-quoted-escape",
      .code = "Q201",
-     .format = "checkDoubleQuotes(): There is a double-quoted string containing an invalid "
-               "escaped character (ASCII-code: %d). It is allowed only \"\\n\", \"\\t\" and "
-               "\"\\\"\" escape sequences in the string.",
      .description = "A double-quoted literal may hold only the escapes \\n, \\t and \\\".",
+     .pass = RulePass::doubleQuoted,
      .refuses = "A backslash in a double-quoted literal followed by anything but n, t or a "
                 "double quote: \\r, \\\\, \\0, a hexadecimal or octal escape, or a backslash "
                 "that goes on to the next line. The conversion wraps the literal as "
@@ -72,32 +72,32 @@ const std::vector<Rule> kRules = {
      .accepted = "puts(\"done\\n\");\n",
      .remedy = "keep to \\n, \\t and \\\" in a double-quoted literal; a single-quoted literal "
                "may hold \\r, \\0 or \\\\"},
-    {.name = "empty-double-quoted",
+    {.id = RuleId::emptyDoubleQuoted,
+     .name = "empty-double-quoted",
      .code = "Q202",
-     .format = "checkDoubleQuotes(): There is an empty double-quoted string. It is not allowed to "
-               "define a string without any content.",
      .description = "A double-quoted literal may not be empty.",
+     .pass = RulePass::doubleQuoted,
      .refuses = "A double-quoted literal with nothing between its quotes. The conversion would "
                 "wrap it as _T(\"\"), a literal without content, which the rules do not let "
                 "through.",
      .refused = "strcpy(name, \"\");\n",
      .accepted = "name[0] = '\\0';\n",
      .remedy = "write the empty text another way, such as a terminating '\\0'"},
-    {.name = "double-quoted-at-start",
+    {.id = RuleId::doubleQuotedAtStart,
+     .name = "double-quoted-at-start",
      .code = "Q203",
-     .format = "checkDoubleQuotes(): There is a double-quoted string having non suitable position "
-               "in the source file.",
      .description = "A double-quoted literal may not open the file.",
+     .pass = RulePass::doubleQuoted,
      .refuses = "A double-quoted literal as the very first character of the file. A literal is "
                 "judged by the character before it, and here there is none.",
      .refused = "\"usage\",\n",
      .accepted = "\t\"usage\",\n",
      .remedy = "put something before the literal, such as a comment line or a tab"},
-    {.name = "before-double-quoted",
+    {.id = RuleId::beforeDoubleQuoted,
+     .name = "before-double-quoted",
      .code = "Q204",
-     .format = "checkDoubleQuotes(): There is an invalid character before double-quoted string. "
-               "It is allowed only '(', '{', ' ' and '\\t' just before opening quotes.",
      .description = "Only (, {, a space or a tab may stand before a double-quoted literal.",
+     .pass = RulePass::doubleQuoted,
      .refuses = "A double-quoted literal right after any character but an opening parenthesis, "
                 "an opening brace, a space or a tab: after =, a letter (a prefix such as L or "
                 "u8), another literal, or at the start of a line. The conversion puts _T( right "
@@ -105,12 +105,12 @@ const std::vector<Rule> kRules = {
      .refused = "name=\"quillet\";\n",
      .accepted = "name = \"quillet\";\n",
      .remedy = "put a space before the opening quote"},
-    {.name = "after-double-quoted",
+    {.id = RuleId::afterDoubleQuoted,
+     .name = "after-double-quoted",
      .code = "Q205",
-     .format = "checkDoubleQuotes(): There is an invalid character after double-quoted string. "
-               "It is allowed only ',', ')', ';', '}', ' ' and '\\n' right after closing quotes.",
      .description = "Only a comma, ), ;, }, a space or a line end may follow a double-quoted "
                     "literal.",
+     .pass = RulePass::doubleQuoted,
      .refuses = "A double-quoted literal followed by any character but a comma, a closing "
                 "parenthesis, a semicolon, a closing brace, a space or a line end. The "
                 "conversion puts ) right after the closing quote, which must then end the "
@@ -118,40 +118,42 @@ const std::vector<Rule> kRules = {
      .refused = "f(\"a\"+b);\n",
      .accepted = "f(\"a\" + b);\n",
      .remedy = "put a space after the closing quote"},
-    {.name = "unclosed-double-quoted",
+    {.id = RuleId::unclosedDoubleQuoted,
+     .name = "unclosed-double-quoted",
      .code = "Q206",
-     .format = "checkDoubleQuotes(): There is an opening double quotes without closing pair.",
      .description = "Every double-quoted literal must close.",
+     .pass = RulePass::doubleQuoted,
      .refuses = "A double quote that opens a literal that never closes. The conversion would "
                 "not know where to close the _T( that wraps it.",
      .refused = "f(\"a);\n",
      .accepted = "f(\"a\");\n",
      .remedy = "close the literal on its line"},
-    {.name = "empty-single-quoted",
+    {.id = RuleId::emptySingleQuoted,
+     .name = "empty-single-quoted",
      .code = "Q211",
-     .format = "checkSingleQuotes(): there is an empty single quoted string.",
      .description = "A single-quoted literal may not be empty.",
+     .pass = RulePass::singleQuoted,
      .refuses = "Two single quotes with nothing between them, which is no character. The "
                 "conversion would wrap it as _T('').",
      .refused = "c = '';\n",
      .accepted = "c = '\\0';\n",
      .remedy = "write the character the literal stands for, such as '\\0'"},
-    {.name = "single-quoted-non-printable",
+    {.id = RuleId::singleQuotedNonPrintable,
+     .name = "single-quoted-non-printable",
      .code = "Q212",
-     .format = "checkSingleQuotes(): there is a single quoted string containing a non-printable "
-               "character.",
      .description = "A single-quoted literal may not hold a control character.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single-quoted literal whose one character is a tab, a line feed or another "
                 "control character. The conversion carries it as it is, where nobody sees what "
                 "it holds.",
      .refused = "c = '\t';\n",
      .accepted = "c = '\\t';\n",
      .remedy = "write the character as an escape, such as '\\t'"},
-    {.name = "single-quoted-too-long",
+    {.id = RuleId::singleQuotedTooLong,
+     .name = "single-quoted-too-long",
      .code = "Q213",
-     .format = "checkSingleQuotes(): there is a single quoted string containing too many "
-               "characters.",
      .description = "A single-quoted literal holds one character or one escape.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single-quoted literal of more than two characters: a multi-character "
                 "constant such as 'RIFF', or an escape longer than two, such as '\\x1b'. Its "
                 "value is the compiler's own choice, and the conversion wraps one character "
@@ -159,44 +161,44 @@ const std::vector<Rule> kRules = {
      .refused = "tag = 'RIFF';\n",
      .accepted = "tag = 0x52494646;\n",
      .remedy = "write the value as a number, or one character at a time"},
-    {.name = "single-quoted-two-characters",
+    {.id = RuleId::singleQuotedTwoCharacters,
+     .name = "single-quoted-two-characters",
      .code = "Q214",
-     .format = "checkSingleQuotes(): there is a single quoted string containing two invalid "
-               "characters.",
      .description = "A single-quoted literal of two characters must be an escape.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single-quoted literal of two characters that do not begin with a backslash, "
                 "most often a slash typed for a backslash. Two characters stand for one only "
                 "as an escape.",
      .refused = "c = '/n';\n",
      .accepted = "c = '\\n';\n",
      .remedy = "make it one character, or an escape that begins with a backslash"},
-    {.name = "single-quoted-escape",
+    {.id = RuleId::singleQuotedEscape,
+     .name = "single-quoted-escape",
      .code = "Q215",
-     .format = "checkSingleQuotes(): there is a single quoted string containing an invalid "
-               "escaped character.",
      .description = "A single-quoted literal may hold only the escapes \\', \\0, \\\\, \\n, \\r "
                     "and \\t.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single-quoted escape other than \\', \\0, \\\\, \\n, \\r and \\t, such as "
                 "\\a, \\\" or \\e. The conversion carries the literal as it is; only these "
                 "escapes mean the same to every reader of the converted text.",
      .refused = "c = '\\\"';\n",
      .accepted = "c = '\"';\n",
      .remedy = "keep to \\', \\0, \\\\, \\n, \\r and \\t, or write the character's number"},
-    {.name = "single-quoted-at-start",
+    {.id = RuleId::singleQuotedAtStart,
+     .name = "single-quoted-at-start",
      .code = "Q216",
-     .format = "checkSingleQuotes(): There is a single-quoted string having non suitable "
-               "position in the source file.",
      .description = "A single-quoted literal may not open the file.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single-quoted literal as the very first character of the file. A literal is "
                 "judged by the character before it, and here there is none.",
      .refused = "'a', 'b',\n",
      .accepted = "\t'a', 'b',\n",
      .remedy = "put something before the literal, such as a comment line or a tab"},
-    {.name = "before-single-quoted",
+    {.id = RuleId::beforeSingleQuoted,
+     .name = "before-single-quoted",
      .code = "Q217",
-     .format = "checkSingleQuotes(): There is an invalid character before single-quoted string. "
-               "It is allowed only '(', '{', ' ' and '\\t' just before opening quotes.",
      .description = "Only (, {, a space or a tab may stand before a single-quoted literal.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single-quoted literal right after any character but an opening parenthesis, "
                 "an opening brace, a space or a tab: after =, a letter (a prefix such as L or "
                 "u), or at the start of a line. The conversion puts _T( right before the "
@@ -204,12 +206,12 @@ const std::vector<Rule> kRules = {
      .refused = "c='a';\n",
      .accepted = "c = 'a';\n",
      .remedy = "put a space before the opening quote"},
-    {.name = "after-single-quoted",
+    {.id = RuleId::afterSingleQuoted,
+     .name = "after-single-quoted",
      .code = "Q218",
-     .format = "checkSingleQuotes(): There is an invalid character after single-quoted string. "
-               "It is allowed only ',', ')', ';', '}', ' ' and ':' right after closing quotes.",
      .description = "Only a comma, ), ;, }, a space or a colon may follow a single-quoted "
                     "literal.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single-quoted literal followed by any character but a comma, a closing "
                 "parenthesis, a semicolon, a closing brace, a space or a colon (as in a case "
                 "label). The conversion puts ) right after the closing quote, which must then "
@@ -217,22 +219,22 @@ const std::vector<Rule> kRules = {
      .refused = "f('a'+b);\n",
      .accepted = "f('a' + b);\n",
      .remedy = "put a space after the closing quote"},
-    {.name = "unclosed-single-quoted",
+    {.id = RuleId::unclosedSingleQuoted,
+     .name = "unclosed-single-quoted",
      .code = "Q219",
-     .format = "checkSingleQuotes(): there is an opening single quotes without closing pair.",
      .description = "Every single-quoted literal must close.",
+     .pass = RulePass::singleQuoted,
      .refuses = "A single quote that opens a literal that never closes on its line, as an "
                 "apostrophe in code does. The conversion would not know where to close the _T( "
                 "that wraps it.",
      .refused = "f('a);\n",
      .accepted = "f('a');\n",
      .remedy = "close the literal, or move the apostrophe into a comment"},
-    {.name = "comment-ends-early",
+    {.id = RuleId::commentEndsEarly,
+     .name = "comment-ends-early",
      .code = "Q301",
-     .format = "convertLineComments(): There is a line comment whose text would end its block "
-               "comment early. A line comment may not hold \"*/\", and a line continuing a "
-               "comment block may not start with three slashes.",
      .description = "A line comment must not end the block comment it becomes.",
+     .pass = RulePass::lineComments,
      .refuses = "A line comment whose text holds */, or a later line of a group of line "
                 "comments whose text begins with a slash. The conversion makes it a block "
                 "comment, which that */ (or the \" */\" it would write for the slash) would end "
@@ -240,12 +242,11 @@ const std::vector<Rule> kRules = {
      .refused = "x; // ends with */\n",
      .accepted = "x; // ends with * /\n",
      .remedy = "break the */ in the comment's text apart, as * /"},
-    {.name = "comment-splices-line",
+    {.id = RuleId::commentSplicesLine,
+     .name = "comment-splices-line",
      .code = "Q302",
-     .format = "convertLineComments(): There is a line comment ending with a backslash, which "
-               "splices the next line into the comment. As a block comment it would bring that "
-               "line to life.",
      .description = "A line comment may not end with a backslash.",
+     .pass = RulePass::lineComments,
      .refuses = "A line comment that ends with a backslash (or the trigraph ?""?/), which joins "
                 "the next line to the comment, so that the compiler never sees it. The "
                 "conversion makes it a block comment that ends on its own line, and the next "
@@ -253,20 +254,22 @@ const std::vector<Rule> kRules = {
      .refused = "n = 0; // in C:\\docs\\\nn++;\n",
      .accepted = "n = 0; // in C:\\docs\nn++;\n",
      .remedy = "end the comment with another character than a backslash"},
-    {.name = "empty-file",
+    {.id = RuleId::emptyFile,
+     .name = "empty-file",
      .code = "Q401",
-     .format = "readSrcFile(): can't allocate dynamic memory (%d bytes) for the buffer.",
      .description = "A source may not be empty.",
+     .pass = RulePass::loading,
      .refuses = "A source of no bytes. The conversion allocates its buffer by the file's size "
                 "and refuses a buffer of none, which is why the message speaks of memory.",
      .example = "Refused: a file of no bytes. Accepted: a file that holds anything, such as a "
                 "comment.",
      .remedy = "give the file some content, such as a comment, or leave it out of the run"},
-    {.name = "text-mode-bytes",
+    {.id = RuleId::textModeBytes,
+     .name = "text-mode-bytes",
      .code = "Q402",
-     .format = "readSrcFile(): can't copy content of the source file into the buffer.",
      .description = "A source may not hold the bytes that a text-mode read drops: CR LF line "
                     "ends, a Ctrl-Z.",
+     .pass = RulePass::loading,
      .refuses = "CR LF line ends or a Ctrl-Z where the C library reads a source in text mode "
                 "(Windows): the read gives fewer bytes than the file holds, CR LF becoming a line "
                 "feed and a Ctrl-Z ending the text, and the conversion stops. So \"can't copy "
@@ -277,11 +280,11 @@ const std::vector<Rule> kRules = {
      .accepted = "int a;\n",
      .mended = true,
      .remedy = "run quillet --fix FILE, which mends CR LF line ends and a last Ctrl-Z"},
-    {.name = "file-too-large",
+    {.id = RuleId::fileTooLarge,
+     .name = "file-too-large",
      .code = "Q403",
-     .format = "readSrcFile(): the source file is too large (%s bytes); at most %d bytes can be "
-               "converted.",
      .description = "A source must fit the conversion's buffer.",
+     .pass = RulePass::loading,
      .refuses = "A source larger than the conversion's buffer can hold: it reads the whole file "
                 "into a buffer of twice its size, whose size must fit 31 bits.",
      .example = "Refused: a source of more than 1073741823 bytes. Accepted: the same text in "
@@ -289,14 +292,12 @@ const std::vector<Rule> kRules = {
      .remedy = "split the file into smaller ones"},
     // The write step's refusal of a destination that an earlier file of the run wrote, or
     // that is another source of the run.
-    {.name = "run-overwrites-source",
+    {.id = RuleId::runOverwritesSource,
+     .name = "run-overwrites-source",
      .code = "Q501",
-     .format = "writeModFile(): the destination path (%s) was written in this run from source "
-               "file #%d (%s); it is not overwritten.",
      .description = "A file's destination may not be another source of the run, or the "
                     "destination of an earlier file.",
-     .otherFormat = "writeModFile(): the destination path (%s) is source file #%d (%s) of this "
-                    "run; it is not overwritten.",
+     .pass = RulePass::writing,
      .refuses = "A run whose file's destination is another source of the run, or the "
                 "destination of an earlier file: foo.cpp and foo.c together, or foo.c and "
                 "foo.h, whose destination is foo.c too. The conversion writes each destination "
@@ -307,10 +308,11 @@ const std::vector<Rule> kRules = {
                 "or kept out of the run.",
      .remedy = "give each file a destination of its own, or convert such files in runs of "
                "their own"},
-    {.name = "unreadable-file",
+    {.id = RuleId::unreadableFile,
+     .name = "unreadable-file",
      .code = "Q001",
-     .format = "",
      .description = "A file that could not be read at all: no rule of its content.",
+     .pass = RulePass::loading,
      .refuses = "No text: the code of a file that could not be read (missing, a directory, no "
                 "permission, a failed read). The message gives the reason; the file is not "
                 "judged, and the run's status is 2.",
@@ -318,16 +320,16 @@ const std::vector<Rule> kRules = {
                 "read.",
      .remedy = "check the path and the file's permissions",
      .ofContent = false},
-};
+});
 
-size_t ruleOfFormat(const char* format)
+consteval bool rowsInOrderOfIds()
 {
     for (size_t i = 0; i < kRules.size(); ++i)
-        if ((kRules[i].format[0] != '\0' && std::strcmp(kRules[i].format, format) == 0) ||
-            (kRules[i].otherFormat != nullptr && std::strcmp(kRules[i].otherFormat, format) == 0))
-            return i;
-    return kNoRule;
+        if (indexOf(kRules[i].id) != i)
+            return false;
+    return true;
 }
+static_assert(rowsInOrderOfIds(), "row i of the table of rules is the rule of id i");
 
 size_t ruleNamed(const char* word)
 {
@@ -346,10 +348,7 @@ size_t ruleNamed(const char* word)
 
 size_t unreadableFileRule()
 {
-    for (size_t i = 0; i < kRules.size(); ++i)
-        if (!kRules[i].ofContent)
-            return i;
-    return kNoRule;
+    return indexOf(RuleId::unreadableFile);
 }
 
 const Rule& ruleRow(RuleId rule)

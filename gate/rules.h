@@ -1,19 +1,35 @@
-// The rules a problem can break, each with a stable name and code, found by the format of
-// the message that reports it, and what --explain, the full form's help line and the SARIF
-// log say of each.
+// The rules a problem can break, one row per id, in the order of the ids: each with a stable
+// name and code, the pass that raises it, and what --explain, the full form's help line and
+// the SARIF log say of each. Their messages are the record's (rule_messages.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <vector>
+#include <cstdint>
 
+#include "problems.h"
 #include "rule_id.h"
+#include "rule_messages.h"
+
+// Where a rule is raised: the checks, in the order of the pipeline, then the line comment
+// pass, the loader and the write step.
+enum class RulePass : uint8_t {
+    invalidChars,
+    backslashes,
+    blanks,
+    doubleQuoted,
+    singleQuoted,
+    lineComments,
+    loading,
+    writing,
+};
 
 struct Rule {
+    RuleId id;
     const char* name;         // kebab case
     const char* code;         // a letter and digits
-    const char* format;       // the message's format, exactly as raised; empty for none
     const char* description;  // one sentence, for reports that list the rules
-    const char* otherFormat = nullptr;  // a second message of the same rule, or null
+    RulePass pass;
     // What the rule refuses and why: what the conversion would do with such a text. Sentences
     // of plain text, filled to the width of the screen where shown.
     const char* refuses = "";
@@ -27,11 +43,15 @@ struct Rule {
     bool ofContent = true;   // false for the code of a file that could not be read at all
 };
 
-extern const std::vector<Rule> kRules;
+extern const std::array<Rule, kRuleCount> kRules;
 
-// The index in kRules of the rule whose format is `format`, or kNoRule.
+// The message format of a rule (its first), empty for the rule of an unreadable file.
+inline const char* formatOf(const Rule& rule)
+{
+    return ruleFormat(rule.id).text();
+}
+
 inline constexpr size_t kNoRule = static_cast<size_t>(-1);
-size_t ruleOfFormat(const char* format);
 
 // The index in kRules of the rule that `word` names, by its code or its name, in any case; or
 // kNoRule.
@@ -42,3 +62,14 @@ size_t unreadableFileRule();
 
 // The row of a rule.
 const Rule& ruleRow(RuleId rule);
+
+// The index in kRules of a rule, or kNoRule for none; and of the rule of a problem's message.
+inline size_t indexOfRule(RuleId rule)
+{
+    return rule == RuleId::none ? kNoRule : indexOf(rule);
+}
+
+inline size_t problemRuleIndex(uint32_t message)
+{
+    return indexOfRule(problemRule(message));
+}
