@@ -14,7 +14,7 @@ import html
 import re
 import sys
 
-MANUALS = ["quillet", "quillet-lcmap", "yesbox"]
+MANUALS = ["quillet", "quillet-lcmap", "quillet-lsp", "yesbox"]
 HEADING = re.compile(r"<h([1-6])>(.*?)</h\1>", re.S)
 
 

@@ -10,7 +10,7 @@ if(WIN32)
     find_program(CMARK_PROGRAM cmark-gfm REQUIRED)
     find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
     set(html_links ${PROJECT_SOURCE_DIR}/cmake/html_links.py)
-    set(manual_pages quillet quillet-lcmap yesbox)
+    set(manual_pages quillet quillet-lcmap quillet-lsp yesbox)
     string(REPLACE ";" "," manual_list "${manual_pages}")
     set(html_docs)
     set(rendered_docs)
@@ -51,7 +51,7 @@ if(WIN32)
 else()
     find_program(GZIP_PROGRAM gzip REQUIRED)
     set(man_pages_gz)
-    foreach(page quillet quillet-lcmap yesbox)
+    foreach(page quillet quillet-lcmap quillet-lsp yesbox)
         set(page_out ${CMAKE_BINARY_DIR}/man/${page}.1)
         configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${page_out} @ONLY)
         add_custom_command(OUTPUT ${page_out}.gz
@@ -91,8 +91,10 @@ and quoted literals, then rewrites each file that keeps them: line comments
 become block comments and literals are wrapped in the _T() text macro. The
 result goes to a file named after the source, ending in .c.
 .
-quillet-lcmap writes the construct map of a source file (code, comment or
-literal, for every character), and yesbox shows a box that says YES.")
+quillet-lsp is its language server: every problem live in the editor, with a
+quick fix for each that quillet mends. quillet-lcmap writes the construct map
+of a source file (code, comment or literal, for every character), and yesbox
+shows a box that says YES.")
 endif()
 
 include(CPack)

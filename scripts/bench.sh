@@ -4,7 +4,8 @@
 # baseline that records every problem of its source) beside the
 # conversion and beside the check modes of
 # Uncrustify, clang-format and cppcheck (those installed), prints tables with the targets,
-# then runs the per-pass microbenchmarks and the reading of a 16 MB didOpen beside a memcpy.
+# then runs the per-pass microbenchmarks, the reading of a 16 MB didOpen beside a memcpy, and
+# quillet-lsp beside the check in memory, a round trip and quillet --check (bench/lsp_bench.cpp).
 #
 #   scripts/bench.sh
 #   BASELINE=/path/to/other/bin/quillet scripts/bench.sh
@@ -31,7 +32,8 @@ fi
 
 echo "== building (release preset)"
 [ -f "$build/CMakeCache.txt" ] || cmake --preset release >/dev/null
-if ! log=$(cmake --build --preset release --target quillet gen_source io_floor pass_bench json_bench 2>&1); then
+if ! log=$(cmake --build --preset release --target quillet quillet-lsp gen_source io_floor pass_bench json_bench \
+        lsp_bench 2>&1); then
     echo "$log" >&2
     exit 1
 fi
@@ -550,3 +552,7 @@ echo "== per-pass microbenchmarks (16 MB text in memory)"
 echo
 echo "== the language server's JSON layer (a 16 MB source in a didOpen)"
 "$bin/json_bench"
+
+echo
+echo "== quillet-lsp beside the check in memory, a round trip and quillet --check"
+"$bin/lsp_bench" "$bin/quillet-lsp" "$bin/quillet"

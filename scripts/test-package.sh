@@ -71,10 +71,11 @@ expectRun() {
 }
 
 # Converts a copy of the bundled example with the given quillet and compares the result
-# byte for byte; maps it with the given quillet-lcmap and checks the map's shape; shows the
-# given yesbox's box and has it quit.
+# byte for byte; maps it with the given quillet-lcmap and checks the map's shape; has the
+# given quillet-lsp answer initialize and shutdown, then exit with 0; shows the given
+# yesbox's box and has it quit.
 checkPrograms() {
-    local quillet=$1 lcmap=$2 yesbox=$3 work=$4
+    local quillet=$1 lcmap=$2 lsp=$3 yesbox=$4 work=$5
     rm -rf "$work" && mkdir -p "$work"
     cp "$root/examples/greeting.cpp" "$work/greeting.cpp"
     expectRun "$work" 0 '\n#1: greeting.cpp is converted.\n' "$quillet" greeting.cpp
@@ -92,6 +93,28 @@ source = text.split("\n")
 assert len(lines) == len(source), (len(lines), len(source))
 for number, (mapped, line) in enumerate(zip(lines, source), start=1):
     assert re.fullmatch(r"%d: ([0-4] ){%d}" % (number, len(line)), mapped), (number, mapped)
+EOF
+
+    python3 - "$lsp" <<'EOF' || fail "$lsp: no answers to initialize and shutdown, or no exit with 0"
+import json, subprocess, sys
+def frame(message):
+    body = json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+talk = b"".join(frame(m) for m in [
+    {"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"capabilities": {}}},
+    {"jsonrpc": "2.0", "method": "initialized", "params": {}},
+    {"jsonrpc": "2.0", "id": 2, "method": "shutdown"},
+    {"jsonrpc": "2.0", "method": "exit"}])
+run = subprocess.run([sys.argv[1], "--stdio"], input=talk, capture_output=True, timeout=60)
+answers, rest = [], run.stdout
+while rest:
+    header, _, rest = rest.partition(b"\r\n\r\n")
+    length = int(header.split(b":")[1])
+    answers.append(json.loads(rest[:length]))
+    rest = rest[length:]
+ids = [a.get("id") for a in answers if "id" in a]
+assert run.returncode == 0 and ids == [1, 2], (run.returncode, answers)
+assert answers[-1]["result"] is None and "capabilities" in answers[0]["result"], answers
 EOF
 
     # Without a terminal the box goes to standard error. The quit signal is sent before
@@ -114,7 +137,7 @@ os.execvp(sys.argv[1], sys.argv[1:])' "$yesbox" </dev/null >"$work/.stdout" 2>"$
 # message that its programs print, as printed (checkManualMessages).
 checkManPages() {
     local mandir=$1 page out
-    for page in quillet quillet-lcmap yesbox; do
+    for page in quillet quillet-lcmap quillet-lsp yesbox; do
         [ -f "$mandir/$page.1.gz" ] || fail "no manual page $mandir/$page.1.gz"
         out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$mandir/$page.1.gz" 2>&1 >/dev/null) ||
             fail "$page.1: man failed: $out"
@@ -228,6 +251,7 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/quillet-lcmap.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/quillet-lsp.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/quillet.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/yesbox.1.gz
 EOF
@@ -249,6 +273,7 @@ devel" "$(dpkg-deb -f "$deb" Package Version Architecture Section | sed 's/^[^:]
     mkdir -p "$scratch/root"
     dpkg -x "$deb" "$scratch/root"
     checkPrograms "$scratch/root/usr/bin/quillet" "$scratch/root/usr/bin/quillet-lcmap" \
+        "$scratch/root/usr/bin/quillet-lsp" \
         "$scratch/root/usr/bin/yesbox" "$scratch/work"
     checkManPages "$scratch/root/usr/share/man/man1"
 
@@ -262,7 +287,7 @@ devel" "$(dpkg-deb -f "$deb" Package Version Architecture Section | sed 's/^[^:]
 
 installedFiles=(/usr/bin/quillet /usr/bin/quillet-lcmap /usr/bin/quillet-lsp /usr/bin/yesbox
                 /usr/share/man/man1/quillet.1.gz /usr/share/man/man1/quillet-lcmap.1.gz
-                /usr/share/man/man1/yesbox.1.gz)
+                /usr/share/man/man1/quillet-lsp.1.gz /usr/share/man/man1/yesbox.1.gz)
 
 removeInstalled() {
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -q -o DPkg::Lock::Timeout=120 quillet \
@@ -370,8 +395,8 @@ checkAptInstall() {
         [ -f "$file" ] || fail "apt-get install left no $file"
     done
     [ "$(command -v quillet)" = /usr/bin/quillet ] || fail "quillet on PATH is $(command -v quillet)"
-    checkPrograms quillet quillet-lcmap yesbox "$scratch/work-installed"
-    for page in quillet quillet-lcmap yesbox; do
+    checkPrograms quillet quillet-lcmap quillet-lsp yesbox "$scratch/work-installed"
+    for page in quillet quillet-lcmap quillet-lsp yesbox; do
         out=$(MANWIDTH=80 man -P cat "$page" 2>&1) || fail "man $page failed: $out"
         case $out in
         *NAME*"$page - "*) ;;
@@ -409,6 +434,7 @@ $top/bin/yesbox.exe
 $top/docs/
 $top/docs/benchmarks.html
 $top/docs/quillet-lcmap.html
+$top/docs/quillet-lsp.html
 $top/docs/quillet.html
 $top/docs/yesbox.html
 $top/docs/yesbox.png" "$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep="\n")' "$zip" | sort)"
