@@ -102,6 +102,14 @@ inline const std::string kOpenDest =
     "writeModFile(): can't open the destination path for writing (%s).";
 inline const std::string kWriteDest =
     "writeModFile(): can't write the buffer to the destination path (%s).";
+// The write step's refusals of a destination that is another file of the run; %s: a path,
+// %d: a file's number.
+inline const std::string kWrittenInRun =
+    "writeModFile(): the destination path (%s) was written in this run from source file #%d "
+    "(%s); it is not overwritten.";
+inline const std::string kSourceOfRun =
+    "writeModFile(): the destination path (%s) is source file #%d (%s) of this run; it is not "
+    "overwritten.";
 
 // The notes at 1:1 of a text of a kind the rules do not take, before its problems.
 inline const std::string kCrLfNote =
@@ -190,6 +198,8 @@ inline const PinnedRow kPinnedRows[] = {
     {&kDestIsSource, kQuilletManual},
     {&kOpenDest, kQuilletManual},
     {&kWriteDest, kQuilletManual},
+    {&kWrittenInRun, kQuilletManual},
+    {&kSourceOfRun, kQuilletManual},
     {&kCrLfNote, kQuilletManual},
     {&kLoneCrNote, kQuilletManual},
     {&kByteOrderMarkNote, kQuilletManual},

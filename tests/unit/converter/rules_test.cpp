@@ -13,8 +13,10 @@
 #include "check_mode.h"
 #include "command_line.h"
 #include "mend.h"
+#include "messages.h"
 #include "pipeline.h"
 #include "problems.h"
+#include "rule_messages.h"
 #include "rules.h"
 #include "src_context.h"
 #include "test_support.h"
@@ -126,6 +128,20 @@ TEST(Rules, ExamplesAreWhatTheExplanationSays)
             EXPECT_NE(std::find(left.begin(), left.end(), i), left.end()) << rule.code;
         }
     }
+}
+
+// The docs' checks go by the pinned rows: a message without its row would be held to nothing.
+TEST(Rules, EveryMessageHasItsPinnedRow)
+{
+    std::set<std::string> pinnedTexts;
+    for (const pinned::PinnedRow& row : pinned::kPinnedRows)
+        pinnedTexts.insert(*row.text);
+    for (const RuleFormats& formats : kRuleFormats)
+        for (const Format format : {formats.text, formats.second}) {
+            if (format.text()[0] != '\0') {
+                EXPECT_EQ(pinnedTexts.count(format.text()), 1u) << format.text();
+            }
+        }
 }
 
 TEST(Rules, NamesAreKebabCaseAndCodesLettersAndDigits)
