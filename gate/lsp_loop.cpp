@@ -60,13 +60,13 @@ int runLanguageServer(ByteSource& input, ByteSink& output, const LanguageServer:
         for (const Taken& taken : batch)
             if (taken.kind == Frame::Kind::message && taken.reading.ok)
                 server.look(taken.reading.value);
-        for (const Taken& taken : batch) {
+        for (Taken& taken : batch) {
             if (taken.kind == Frame::Kind::end)
                 return server.exitStatus();
             if (taken.kind == Frame::Kind::tooLarge)
                 server.receiveTooLarge();
             else
-                server.receive(taken.reading);
+                server.receive(std::move(taken.reading));
             if (server.exited())
                 return server.exitStatus();
         }
