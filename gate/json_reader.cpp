@@ -58,7 +58,10 @@ int64_t magnitudeOf(const char* p, const char* end)
 
 class Reader {
 public:
-    Reader(const char* begin, const char* end) : p_(begin), end_(end) {}
+    Reader(const char* begin, const char* end, StringScratch& scratch)
+        : p_(begin), end_(end), scratch_(scratch)
+    {
+    }
 
     JsonValue readText()
     {
@@ -73,7 +76,7 @@ private:
     const char* p_;
     const char* end_;
     int depth_ = 0;
-    StringScratch scratch_;
+    StringScratch& scratch_;
 
     [[noreturn]] void fail(const char* reason) const { throw Malformed{p_, reason}; }
     [[noreturn]] static void failAt(const char* at, const char* reason) { throw Malformed{at, reason}; }
@@ -228,9 +231,15 @@ private:
 
 JsonReading parseJson(std::string_view text)
 {
+    StringScratch scratch;
+    return parseJson(text, scratch);
+}
+
+JsonReading parseJson(std::string_view text, StringScratch& scratch)
+{
     const char* begin = text.data();
     try {
-        Reader reader(begin, begin + text.size());
+        Reader reader(begin, begin + text.size(), scratch);
         return {reader.readText(), true, {}};
     } catch (const Malformed& malformed) {
         return {JsonValue(), false, {static_cast<size_t>(malformed.at - begin), malformed.reason}};

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "json_string_reader.h"
 #include "json_value.h"
 
 // Arrays and objects nest at most this deep: the reader descends by recursion, and a
@@ -25,3 +26,6 @@ struct JsonReading {
 // that is no part of a valid sequence, or an escaped surrogate without its other half,
 // reads as U+FFFD. A text nested deeper than kMaxJsonDepth is refused.
 JsonReading parseJson(std::string_view text);
+// The same, its strings decoded in the room of `scratch`, kept from one reading to the next
+// so that a reader of many large texts makes it once.
+JsonReading parseJson(std::string_view text, StringScratch& scratch);

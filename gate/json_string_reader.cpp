@@ -1,5 +1,6 @@
 #include "json_string_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -83,12 +84,24 @@ const char* decodeUnicodeEscape(const char* p, const char* end, char*& out)
     return p + 6;
 }
 
-void makeRoom(StringScratch& scratch, size_t bytes)
+// The room past the decoded text: a block's output at its longest, a sequence that runs past
+// it and a word's store.
+constexpr size_t kSlack = 64 * 3 + 3 + 64;
+
+// Room for `more` bytes past out, the bytes before it kept: grown to twice its size or more.
+void makeRoom(StringScratch& scratch, char*& out, size_t more)
 {
-    if (scratch.capacity >= bytes)
+    char* const first = scratch.bytes.get();
+    const auto used = static_cast<size_t>(out - first);
+    if (scratch.capacity - used >= more)
         return;
-    scratch.bytes.reset(new char[bytes]);
-    scratch.capacity = bytes;
+    const size_t capacity = std::max(2 * scratch.capacity, used + more);
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (used != 0)
+        std::memcpy(bytes.get(), first, used);
+    scratch.bytes = std::move(bytes);
+    scratch.capacity = capacity;
+    out = scratch.bytes.get() + used;
 }
 
 // Decodes the escape at p to out and returns where the text goes on; null, with the reason,
@@ -111,9 +124,10 @@ const char* decodeEscape(const char* p, const char* end, char*& out, const char*
 }
 
 // Decodes the one-letter escapes and the UTF-8 of the text at p by blocks; stops at any
-// other special byte. out has room for 64 bytes past what it is given.
-void decodeBlocks(const char*& p, const char* end, char*& out)
+// other special byte.
+void decodeBlocks(const char*& p, const char* end, char*& out, StringScratch& scratch)
 {
+    auto room = [&scratch](char*& o) { makeRoom(scratch, o, kSlack); };
     auto special = [end](const char* at, char*& o) -> const char* {
         if (*at == '\\') {
             const unsigned char decoded = kEscapes.of[static_cast<unsigned char>(at[1])];
@@ -126,7 +140,7 @@ void decodeBlocks(const char*& p, const char* end, char*& out)
             return nullptr;
         return copyUtf8Sequence(at, end, o);
     };
-    walkStringBlocks(p, end, out, [](char*) {}, special);
+    walkStringBlocks(p, end, out, room, special);
 }
 
 }  // namespace
@@ -139,14 +153,15 @@ StringRead readJsonString(const char* p, const char* end, std::string& text, Str
         text.assign(start, p);
         return {p + 1, nullptr, nullptr};
     }
-    // Three bytes out for each byte in at most (an invalid byte as U+FFFD), and a block's
-    // store past the last.
-    makeRoom(scratch, 3 * static_cast<size_t>(end - start) + 64);
-    char* const first = scratch.bytes.get();
-    std::memcpy(first, start, static_cast<size_t>(p - start));
-    char* out = first + (p - start);
+    // No more bytes out than in but for an invalid byte, three bytes as U+FFFD: the room is
+    // kept at the bytes left and the slack, and grows past that only for those.
+    char* out = scratch.bytes.get();
+    makeRoom(scratch, out, static_cast<size_t>(end - start) + kSlack);
+    std::memcpy(out, start, static_cast<size_t>(p - start));
+    out += p - start;
     for (;;) {
-        decodeBlocks(p, end, out);
+        decodeBlocks(p, end, out, scratch);
+        makeRoom(scratch, out, static_cast<size_t>(end - p) + kSlack);
         copyPlainRun(p, end, out);
         if (p == end)
             return {p, end, "unterminated string"};
@@ -165,6 +180,6 @@ StringRead readJsonString(const char* p, const char* end, std::string& text, Str
             p = copyUtf8Sequence(p, end, out);
         }
     }
-    text.assign(first, out);
+    text.assign(scratch.bytes.get(), out);
     return {p + 1, nullptr, nullptr};
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 // Where strings are decoded before they take their own room, made once a reading for the
-// rest of its text: no string decodes to more than three bytes an input byte.
+// rest of its text and grown only for invalid bytes, each three bytes out.
 struct StringScratch {
     std::unique_ptr<char[]> bytes;
     size_t capacity = 0;

@@ -52,6 +52,10 @@ public:
     // The value of the member named `key` when this is an object that has one; of several
     // such members the last, as the protocol's clients read them.
     const JsonValue* find(std::string_view key) const;
+    JsonValue* find(std::string_view key)
+    {
+        return const_cast<JsonValue*>(std::as_const(*this).find(key));
+    }
 
     bool operator==(const JsonValue& other) const;
 

@@ -31,10 +31,12 @@ JsonValue diagnosticJson(const FoundProblem& problem, const LineTable& lines, si
     std::string message = problem.message;
     if (problem.cause != nullptr)
         message += std::string("\n") + problem.cause;
-    JsonObject diagnostic = jsonObject(
-        Member{"range", rangeJson(lines.positionOf(range.start, encoding),
-                                  lines.positionOf(range.end, encoding))},
-        Member{"severity", kSeverityError});
+    JsonObject diagnostic;
+    // Its members at their most, so that no push below moves the others.
+    diagnostic.reserve(6);
+    diagnostic.push_back({"range", rangeJson(lines.positionOf(range.start, encoding),
+                                             lines.positionOf(range.end, encoding))});
+    diagnostic.push_back({"severity", kSeverityError});
     if (problem.rule != RuleId::none) {
         const Rule& rule = ruleRow(problem.rule);
         diagnostic.push_back({"code", rule.code});

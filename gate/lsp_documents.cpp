@@ -27,14 +27,16 @@ void Document::applyChange(const JsonValue& change, PositionEncoding encoding)
         return;
     }
     const TextRange where = rangeOf(*range);
-    const int64_t start = lines().offsetOf(where.start, encoding);
-    const int64_t end = std::max(start, lines().offsetOf(where.end, encoding));
-    std::string changed;
-    changed.reserve(text.size() - static_cast<size_t>(end - start) + replacement.size());
-    changed.append(text, 0, static_cast<size_t>(start));
-    changed += replacement;
-    changed.append(text, static_cast<size_t>(end));
-    replaceText(std::move(changed));
+    // Without a table at hand, one made for this change alone would cost more than the
+    // change: the positions are found by a pass over the text.
+    const auto offsetOf = [&](TextPosition position) {
+        return lines_ ? lines_->offsetOf(position, encoding) : offsetInText(text, position, encoding);
+    };
+    const int64_t start = offsetOf(where.start);
+    const int64_t end = std::max(start, offsetOf(where.end));
+    text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), replacement);
+    lines_.reset();
+    ++revision;
 }
 
 Document& Documents::open(const std::string& uri, std::string text, int64_t version, bool windows)

@@ -272,6 +272,12 @@ void FrameReader::fill()
     ended_ = got == 0;
 }
 
+void FrameReader::recycle(std::string body)
+{
+    if (state_ != State::body && body.capacity() > body_.capacity())
+        body_ = std::move(body);
+}
+
 void FrameReader::consume(size_t count)
 {
     start_ += count;

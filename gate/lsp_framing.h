@@ -39,6 +39,10 @@ public:
     // holds without waiting, and no more.
     bool messageReady();
 
+    // Takes back the room of a body already read, for the next one: the largest is kept, so
+    // that a large message after another reads into memory already at hand.
+    void recycle(std::string body);
+
     // The bytes passed over: header blocks without a valid Content-Length and what
     // followed them up to the next line that begins with "Content-Length:".
     uint64_t bytesSkipped() const { return skipped_; }

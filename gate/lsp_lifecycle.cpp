@@ -110,7 +110,7 @@ JsonValue LanguageServer::shutdown(const JsonValue&)
     return nullptr;
 }
 
-void LanguageServer::initialized(const JsonValue&)
+void LanguageServer::initialized(JsonValue&)
 {
     pullConfiguration();
 }
@@ -127,7 +127,7 @@ void LanguageServer::pullConfiguration()
                 JsonObject{{"items", JsonArray{JsonObject{{"section", "quillet"}}}}});
 }
 
-void LanguageServer::didChangeConfiguration(const JsonValue& params)
+void LanguageServer::didChangeConfiguration(JsonValue& params)
 {
     if (traits_.givesConfiguration) {
         pullConfiguration();
@@ -137,7 +137,7 @@ void LanguageServer::didChangeConfiguration(const JsonValue& params)
         takeSettings(*settings);
 }
 
-void LanguageServer::didChangeWorkspaceFolders(const JsonValue& params)
+void LanguageServer::didChangeWorkspaceFolders(JsonValue& params)
 {
     const JsonValue* const added = memberAt(params, {"event", "added"});
     const JsonArray* const folders = added == nullptr ? nullptr : added->get<JsonArray>();

@@ -19,14 +19,14 @@ struct Taken {
 
 // The messages that can be had now: one, waiting for it, and those that follow it without
 // waiting.
-std::vector<Taken> takeBatch(FrameReader& reader)
+std::vector<Taken> takeBatch(FrameReader& reader, StringScratch& scratch)
 {
     std::vector<Taken> batch;
     do {
         Frame frame = reader.next();
         Taken taken{frame.kind, std::move(frame.body), {}};
         if (taken.kind == Frame::Kind::message)
-            taken.reading = parseJson(taken.body);
+            taken.reading = parseJson(taken.body, scratch);
         batch.push_back(std::move(taken));
     } while (batch.back().kind != Frame::Kind::end && reader.messageReady());
     return batch;
@@ -49,9 +49,10 @@ int runLanguageServer(ByteSource& input, ByteSink& output, const LanguageServer:
     };
     LanguageServer server(send, log, platform);
     FrameReader reader(input);
+    StringScratch scratch;
     uint64_t skipped = 0;
     for (;;) {
-        std::vector<Taken> batch = takeBatch(reader);
+        std::vector<Taken> batch = takeBatch(reader, scratch);
         if (reader.bytesSkipped() != skipped) {
             log("quillet-lsp: " + std::to_string(reader.bytesSkipped() - skipped) +
                 " bytes without a valid Content-Length header were skipped");
@@ -60,16 +61,18 @@ int runLanguageServer(ByteSource& input, ByteSink& output, const LanguageServer:
         for (const Taken& taken : batch)
             if (taken.kind == Frame::Kind::message && taken.reading.ok)
                 server.look(taken.reading.value);
-        for (const Taken& taken : batch) {
+        for (Taken& taken : batch) {
             if (taken.kind == Frame::Kind::end)
                 return server.exitStatus();
             if (taken.kind == Frame::Kind::tooLarge)
                 server.receiveTooLarge();
             else
-                server.receive(taken.reading);
+                server.receive(std::move(taken.reading));
             if (server.exited())
                 return server.exitStatus();
         }
         server.endBatch();
+        for (Taken& taken : batch)
+            reader.recycle(std::move(taken.body));
     }
 }

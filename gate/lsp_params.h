@@ -17,6 +17,10 @@ struct BadParams {
 
 // The member `key` of `object`; BadParams when `object` is no object or has none.
 const JsonValue& memberOf(const JsonValue& object, std::string_view key);
+inline JsonValue& memberOf(JsonValue& object, std::string_view key)
+{
+    return const_cast<JsonValue&>(memberOf(std::as_const(object), key));
+}
 // The member when `object` is an object that has one and it is not null; else null.
 const JsonValue* optionalMember(const JsonValue& object, std::string_view key);
 
@@ -29,6 +33,11 @@ const JsonArray& arrayOf(const JsonValue& value, std::string_view what);
 inline const std::string& stringAt(const JsonValue& object, std::string_view key)
 {
     return stringOf(memberOf(object, key), key);
+}
+// The member's string, moved out of the message: for a text too large to copy.
+inline std::string takeStringAt(JsonValue& object, std::string_view key)
+{
+    return std::move(const_cast<std::string&>(stringAt(object, key)));
 }
 inline int64_t integerAt(const JsonValue& object, std::string_view key)
 {

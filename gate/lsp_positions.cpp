@@ -2,9 +2,11 @@
 #include "lsp_positions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "string_scan.h"
 #include "utf8.h"
 
 namespace {
@@ -32,7 +34,77 @@ bool asciiOnly(const char* p, size_t size)
     return (seen & 0x8080808080808080u) == 0;
 }
 
+// The length of the character at `offset`: of its UTF-8 sequence, 1 for a byte of none.
+int64_t characterLengthIn(std::string_view text, int64_t offset)
+{
+    const char* const p = text.data() + offset;
+    if (static_cast<unsigned char>(*p) < 0x80)
+        return 1;
+    const std::ptrdiff_t length = utf8SequenceAt(p, text.data() + text.size());
+    return length > 0 ? length : 1;
+}
+
+// The offset of the character `wanted` units into the line [start, end), clamped to its end
+// and to the start of a character the position falls inside.
+int64_t offsetInLine(std::string_view text, int64_t start, int64_t end, int64_t wanted,
+                     PositionEncoding encoding)
+{
+    int64_t units = 0;
+    int64_t at = start;
+    while (at < end) {
+        const int64_t length = characterLengthIn(text, at);
+        const int64_t next = units + unitsOf(length, encoding);
+        if (next > wanted)
+            break;
+        units = next;
+        at += length;
+    }
+    return at;
+}
+
+// Where line `line` (at least 0) begins, or -1 when the text has fewer lines. The line feeds
+// of a word without a carriage return are counted at once.
+int64_t lineStartIn(std::string_view text, int64_t line)
+{
+    using string_scan::exactBytesEqual;
+    const char* const p = text.data();
+    const size_t size = text.size();
+    size_t at = 0;
+    int64_t left = line;
+    while (left > 0) {
+        while (size - at >= 8) {
+            const uint64_t word = string_scan::loadWord(p + at);
+            if (exactBytesEqual(word, '\r') != 0)
+                break;
+            const int feeds = std::popcount(exactBytesEqual(word, '\n'));
+            if (feeds >= left)
+                break;
+            left -= feeds;
+            at += 8;
+        }
+        if (at == size)
+            return -1;
+        const char c = p[at++];
+        // A carriage return before a line feed ends no line of its own.
+        if (c == '\n' || (c == '\r' && !(at < size && p[at] == '\n')))
+            --left;
+    }
+    return static_cast<int64_t>(at);
+}
+
 }  // namespace
+
+int64_t offsetInText(std::string_view text, TextPosition position, PositionEncoding encoding)
+{
+    if (position.line < 0)
+        return 0;
+    const int64_t start = lineStartIn(text, position.line);
+    if (start < 0)
+        return static_cast<int64_t>(text.size());
+    const size_t lineEnd = text.find_first_of("\r\n", static_cast<size_t>(start));
+    const int64_t end = static_cast<int64_t>(lineEnd == std::string_view::npos ? text.size() : lineEnd);
+    return offsetInLine(text, start, end, std::max<int64_t>(position.character, 0), encoding);
+}
 
 LineTable::LineTable(std::string_view text) : text_(text)
 {
@@ -74,11 +146,7 @@ int64_t LineTable::lineOf(int64_t offset) const
 
 int64_t LineTable::characterLength(int64_t offset) const
 {
-    const char* const p = text_.data() + offset;
-    if (static_cast<unsigned char>(*p) < 0x80)
-        return 1;
-    const std::ptrdiff_t length = utf8SequenceAt(p, text_.data() + text_.size());
-    return length > 0 ? length : 1;
+    return characterLengthIn(text_, offset);
 }
 
 int64_t LineTable::characterStart(int64_t offset) const
@@ -123,15 +191,5 @@ int64_t LineTable::offsetOf(TextPosition position, PositionEncoding encoding) co
     const int64_t wanted = std::max<int64_t>(position.character, 0);
     if (ascii_[static_cast<size_t>(position.line)])
         return start + std::min(wanted, end - start);
-    int64_t units = 0;
-    int64_t at = start;
-    while (at < end) {
-        const int64_t length = characterLength(at);
-        const int64_t next = units + unitsOf(length, encoding);
-        if (next > wanted)
-            break;
-        units = next;
-        at += length;
-    }
-    return at;
+    return offsetInLine(text_, start, end, wanted, encoding);
 }

@@ -15,6 +15,10 @@ struct TextPosition {
     bool operator==(const TextPosition&) const = default;
 };
 
+// What LineTable(text).offsetOf(position, encoding) gives, found by one pass over the text
+// up to the position instead of a table of every line: for a change made once.
+int64_t offsetInText(std::string_view text, TextPosition position, PositionEncoding encoding);
+
 class LineTable {
 public:
     explicit LineTable(std::string_view text);

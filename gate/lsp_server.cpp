@@ -80,7 +80,7 @@ void LanguageServer::receive(std::string_view body)
     receive(parseJson(body));
 }
 
-void LanguageServer::receive(const JsonReading& reading)
+void LanguageServer::receive(JsonReading reading)
 {
     const int error = rpcErrorOfReading(reading);
     if (error == kRpcParseError) {
@@ -92,7 +92,7 @@ void LanguageServer::receive(const JsonReading& reading)
         respondError(nullptr, error, "a message is one JSON object; a batch is not taken");
         return;
     }
-    receive(reading.value);
+    receive(std::move(reading.value));
 }
 
 void LanguageServer::receiveTooLarge()
@@ -111,7 +111,7 @@ void LanguageServer::look(const JsonValue& message)
         cancelled_.insert(toJson(*id));
 }
 
-void LanguageServer::receive(const JsonValue& message)
+void LanguageServer::receive(JsonValue message)
 {
     const JsonValue* const version = message.find("jsonrpc");
     const JsonValue* const method = message.find("method");
@@ -130,13 +130,13 @@ void LanguageServer::receive(const JsonValue& message)
                      "a message is a request, a notification or a response");
         return;
     }
-    static const JsonValue kNoParams;
-    const JsonValue* const params = message.find("params");
+    JsonValue noParams;
+    JsonValue* const params = message.find("params");
     const std::string& name = *method->get<std::string>();
     if (id != nullptr)
-        handleRequest(*id, name, params == nullptr ? kNoParams : *params);
+        handleRequest(*id, name, params == nullptr ? noParams : *params);
     else
-        handleNotification(name, params == nullptr ? kNoParams : *params);
+        handleNotification(name, params == nullptr ? noParams : *params);
 }
 
 void LanguageServer::handleRequest(const JsonValue& id, const std::string& method,
@@ -180,7 +180,7 @@ void LanguageServer::handleRequest(const JsonValue& id, const std::string& metho
     }
 }
 
-void LanguageServer::handleNotification(const std::string& method, const JsonValue& params)
+void LanguageServer::handleNotification(const std::string& method, JsonValue& params)
 {
     if (method == "exit") {
         exitNotification(params);

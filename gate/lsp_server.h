@@ -59,10 +59,11 @@ public:
 
     LanguageServer(Send send, Log log, ServerPlatform platform);
 
-    // Handles one message as read: `body` the JSON text of a message.
+    // Handles one message as read: `body` the JSON text of a message. A message is taken
+    // whole, so that what it holds (a document's text) is moved, not copied.
     void receive(std::string_view body);
-    void receive(const JsonReading& reading);
-    void receive(const JsonValue& message);
+    void receive(JsonReading reading);
+    void receive(JsonValue message);
     // A message over the size limit was read and dropped.
     void receiveTooLarge();
     // A message still to be handled in the batch at hand: a $/cancelRequest is taken at once,
@@ -79,7 +80,7 @@ public:
 private:
     enum class Stage { waiting, running, shutDown };
     using Request = JsonValue (LanguageServer::*)(const JsonValue& params);
-    using Notification = void (LanguageServer::*)(const JsonValue& params);
+    using Notification = void (LanguageServer::*)(JsonValue& params);
 
     struct BaselineState {
         std::string file;  // absolute; empty for none
@@ -118,7 +119,7 @@ private:
     void showOnce(int type, const std::string& message);
 
     void handleRequest(const JsonValue& id, const std::string& method, const JsonValue& params);
-    void handleNotification(const std::string& method, const JsonValue& params);
+    void handleNotification(const std::string& method, JsonValue& params);
     void handleResponse(const JsonValue& message);
     static Request requestHandler(std::string_view method);
     static Notification notificationHandler(std::string_view method);
@@ -127,19 +128,19 @@ private:
     JsonValue initialize(const JsonValue& params);
     std::string workspaceFolderOf(const JsonValue& params) const;
     JsonValue shutdown(const JsonValue& params);
-    void initialized(const JsonValue& params);
+    void initialized(JsonValue& params);
     void exitNotification(const JsonValue& params);
 
     // Documents.
-    void didOpen(const JsonValue& params);
-    void didChange(const JsonValue& params);
-    void didClose(const JsonValue& params);
-    void didSave(const JsonValue& params);
+    void didOpen(JsonValue& params);
+    void didChange(JsonValue& params);
+    void didClose(JsonValue& params);
+    void didSave(JsonValue& params);
     Document& openDocument(const JsonValue& params);
 
     // Settings and the baseline.
-    void didChangeConfiguration(const JsonValue& params);
-    void didChangeWorkspaceFolders(const JsonValue& params);
+    void didChangeConfiguration(JsonValue& params);
+    void didChangeWorkspaceFolders(JsonValue& params);
     void pullConfiguration();
     void takeSettings(const JsonValue& value);
     void settingsChanged();

@@ -45,15 +45,16 @@ Document& LanguageServer::openDocument(const JsonValue& params)
     return *document;
 }
 
-void LanguageServer::didOpen(const JsonValue& params)
+void LanguageServer::didOpen(JsonValue& params)
 {
-    const JsonValue& item = memberOf(params, "textDocument");
-    Document& document = documents_.open(stringAt(item, "uri"), stringAt(item, "text"),
-                                         integerAt(item, "version"), platform_.windowsPaths);
+    JsonValue& item = memberOf(params, "textDocument");
+    const int64_t version = integerAt(item, "version");
+    Document& document = documents_.open(stringAt(item, "uri"), takeStringAt(item, "text"), version,
+                                         platform_.windowsPaths);
     document.pushPending = true;
 }
 
-void LanguageServer::didChange(const JsonValue& params)
+void LanguageServer::didChange(JsonValue& params)
 {
     const JsonValue& identifier = memberOf(params, "textDocument");
     Document* const document = documents_.find(stringAt(identifier, "uri"));
@@ -65,7 +66,7 @@ void LanguageServer::didChange(const JsonValue& params)
     document->pushPending = true;
 }
 
-void LanguageServer::didClose(const JsonValue& params)
+void LanguageServer::didClose(JsonValue& params)
 {
     const std::string uri = uriOf(params);
     if (documents_.find(uri) == nullptr)
@@ -76,7 +77,7 @@ void LanguageServer::didClose(const JsonValue& params)
                JsonObject{{"uri", uri}, {"diagnostics", JsonArray{}}});
 }
 
-void LanguageServer::didSave(const JsonValue&) {}
+void LanguageServer::didSave(JsonValue&) {}
 
 CheckSettings LanguageServer::checkSettings() const
 {

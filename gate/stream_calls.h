@@ -14,5 +14,10 @@ bool descriptorReady(int descriptor);
 // Writes all size bytes; false on a failure.
 bool writeDescriptor(int descriptor, const char* data, size_t size);
 
+// Asks for a larger buffer in the pipe the descriptor is on, so that a message of megabytes
+// crosses it in fewer turns of the processes at its ends; where there is no pipe, no such
+// call or no room for it, nothing changes.
+void widenPipe(int descriptor);
+
 // Standard input and output carry bytes as they are: on Windows out of text mode.
 void setStandardStreamsBinary();

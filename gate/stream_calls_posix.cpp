@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -40,6 +41,16 @@ bool writeDescriptor(int descriptor, const char* data, size_t size)
         size -= static_cast<size_t>(written);
     }
     return true;
+}
+
+void widenPipe(int descriptor)
+{
+#ifdef F_SETPIPE_SZ
+    constexpr int kPipeBytes = 1 << 20;
+    (void)fcntl(descriptor, F_SETPIPE_SZ, kPipeBytes);
+#else
+    (void)descriptor;
+#endif
 }
 
 void setStandardStreamsBinary() {}

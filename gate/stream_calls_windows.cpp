@@ -61,3 +61,6 @@ void setStandardStreamsBinary()
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 }
+
+// A pipe's buffer is fixed when it is made.
+void widenPipe(int) {}

@@ -73,6 +73,8 @@ int main(int argc, char** argv)
                                         "': quillet-lsp takes --stdio, --help or --version");
     }
     setStandardStreamsBinary();
+    widenPipe(0);
+    widenPipe(1);
     DescriptorSource input(0);
     DescriptorSink output(1);
     return runLanguageServer(input, output, logLine, {windowsPaths(), true});

@@ -191,6 +191,43 @@ TEST(JsonReader, FindsSpecialBytesAtEveryPlaceInARun)
     }
 }
 
+std::string repeated(std::string_view part, size_t times)
+{
+    std::string text;
+    for (size_t i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+// Invalid bytes, each three bytes out, grow the room past what the text's own length gave,
+// with what was decoded before kept: in one string, in the blocks and in the tail, and over
+// strings that share the room.
+TEST(JsonReader, DecodesMoreBytesOutThanInWhereBytesAreInvalid)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    for (const size_t count : {size_t{1}, size_t{100}, size_t{129}, size_t{1000}, size_t{5000}}) {
+        std::string bytes = "x\\n";
+        bytes += repeated("\xFF", count);
+        bytes += "\\ty";
+        bytes += repeated("\xFF", count % 7);
+        std::string decoded = "x\n";
+        decoded += repeated(fffd, count);
+        decoded += "\ty";
+        decoded += repeated(fffd, count % 7);
+        EXPECT_EQ(stringOf(jsonString(bytes)), decoded) << count;
+        std::string cut = "\\n";
+        cut += repeated("\xC3", count);
+        std::string second = "\n";
+        second += repeated(fffd, count);
+        std::string array = "[";
+        array += jsonString(bytes);
+        array += ",";
+        array += jsonString(cut);
+        array += "]";
+        EXPECT_EQ(parsed(array), JsonValue(JsonArray{JsonValue(decoded), JsonValue(second)})) << count;
+    }
+}
+
 TEST(JsonReader, RefusesAControlByteAtEveryPlaceInARun)
 {
     for (const std::string_view control : {std::string_view("\0", 1), std::string_view("\n"), std::string_view("\x1F")}) {

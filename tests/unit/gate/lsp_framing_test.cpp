@@ -169,6 +169,28 @@ TEST(FrameReader, ReadsALargeBodyWhole)
     EXPECT_EQ(framesOf(frameMessage(body) + frameMessage("{}")), (Frames{"message:" + body, "message:{}"}));
 }
 
+// A body given back is room for a later one, never a body half read: the reader keeps each
+// body exact whenever one comes back.
+TEST(FrameReader, TakesBackABodyOnlyBetweenBodies)
+{
+    const std::string first(200000, 'x');
+    const std::string second(100000, '2');
+    const std::string stream = frameMessage(first) + frameMessage(second);
+    const size_t cut = stream.size() - 50000;
+    ScriptedSource source({stream.substr(0, cut), stream.substr(cut) + frameMessage("[3]")}, 1);
+    FrameReader reader(source);
+    Frame frame = reader.next();
+    EXPECT_EQ(frame.body, first);
+    EXPECT_FALSE(reader.messageReady());  // the second body is half read
+    reader.recycle(std::move(frame.body));
+    source.arrive();
+    frame = reader.next();
+    EXPECT_EQ(frame.body, second);
+    reader.recycle(std::string(300000, 'z'));
+    EXPECT_EQ(reader.next().body, "[3]");
+    EXPECT_EQ(reader.next().kind, Frame::Kind::end);
+}
+
 TEST(FrameReader, CountsTheBytesItSkips)
 {
     ScriptedSource source({"X: 1\r\n\r\nabc\r\nContent-Length: 1\r\n\r\n1"});

@@ -78,6 +78,32 @@ TEST(LspPositions, ClientPositionsClamped)
     }
 }
 
+// The one-pass search agrees with the table on every line and past it, with line ends of
+// every kind on both sides of an eight-byte word's edge.
+TEST(LspPositions, OnePassSearchAgreesWithTheTable)
+{
+    const std::string texts[] = {
+        "",
+        "abc",
+        "ab\n",
+        "0123456\r\n89abcdef\r\rx\n\ny",
+        "0123456\n\r\n\r\r\n\n\n\n\n\n\n\n\n\n\n\nz",
+        "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n",
+        "1234567\r\n2345678\r\r2345678\r",
+        "\xC3\xA9\tx\r\n\xF0\x9F\x98\x80y\rz\n\n\xE2\x82\xAC\x80\xC3 long line here\n",
+    };
+    for (const std::string& text : texts) {
+        const LineTable lines(text);
+        for (const PositionEncoding encoding : {PositionEncoding::utf16, PositionEncoding::utf8})
+            for (int64_t line = -1; line <= lines.lineCount() + 1; ++line)
+                for (const int64_t character : {-1, 0, 1, 2, 3, 5, 100}) {
+                    const TextPosition position{line, character};
+                    EXPECT_EQ(offsetInText(text, position, encoding), lines.offsetOf(position, encoding))
+                        << testing::PrintToString(text) << " " << line << ":" << character;
+                }
+    }
+}
+
 TEST(LspPositions, EveryCharacterStartReadsBack)
 {
     const std::string text = "\xC3\xA9\tx\r\n\xF0\x9F\x98\x80y\rz\n\n\xE2\x82\xAC";
