@@ -4,21 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hex_digit.h"
 #include "string_scan.h"
 #include "utf8.h"
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The code unit of the "\uXXXX" at p, or -1.
 int32_t escapedUnit(const char* p, const char* end)
